@@ -1,0 +1,27 @@
+// All report and listing text: printf-style output wrapped at the display width.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct OutputFormatter {
+    int display_width = 79;        // 0 = no wrapping
+    std::string line_buffer;       // the current line, not yet written
+    int column = 1;                // 1-based column of the next character
+    int indent_column = 0;         // continuation lines start here; 0 = none
+    bool line_start_pending = true;
+};
+
+extern OutputFormatter formatter;
+extern bool inform_syntax;
+
+void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void put_char(int c);
+void set_indent(bool on);
+void set_width(int width);
+void print_extra_char(int c);
+
+// Per-story Unicode translation table; dropped by close_story.
+void reset_unicode_table();
+// Back to the state at program start (tests and fuzz targets run many programs in one process).
+void reset_formatter();

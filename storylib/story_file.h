@@ -1,0 +1,73 @@
+// One open story at a time: header, version constants, resident block and page cache.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+struct StoryHeader {
+    uint8_t version;
+    uint8_t interpreter_flags;
+    uint16_t release;
+    uint16_t resident_size;
+    uint16_t start_pc;
+    uint16_t dictionary;
+    uint16_t object_table;
+    uint16_t globals;
+    uint16_t dynamic_size;
+    uint16_t game_flags;
+    uint8_t serial[6];
+    uint16_t abbreviations;
+    uint16_t file_length;
+    uint16_t checksum;
+    uint16_t routines_offset;
+    uint16_t strings_offset;
+    uint16_t terminating_keys;
+    uint16_t alphabet;
+    uint16_t header_extension;
+    uint8_t user_area[8];
+};
+
+struct VersionParams {
+    uint32_t length_scale;
+    uint32_t packed_scale;
+    uint8_t property_number_mask;
+    uint8_t property_size_mask;
+};
+
+struct CachePage {
+    uint32_t page_number;
+    bool holds_page;  // a resident size of 0 puts page 0 in the cache, so 0 cannot mean "empty"
+    uint8_t data[512];
+};
+
+struct StoryImage {
+    std::FILE* file = nullptr;
+    uint32_t story_size = 0;
+    std::vector<uint8_t> resident_block;
+    uint32_t resident_bytes = 0;
+    std::vector<CachePage> page_cache;  // most recently used first; at most eleven nodes
+    int current_page = -1;              // index into page_cache of the shortcut, -1 for none
+};
+
+extern StoryHeader story_header;
+extern VersionParams version_params;
+extern StoryImage story;
+
+void open_story(const char* path);
+void configure_story(int lowest_version, int highest_version);
+void load_story();
+void close_story();
+
+uint8_t fetch_byte(uint32_t& address);
+uint16_t fetch_word(uint32_t& address);
+
+// Readers for tables that normally lie in the resident part. An address at or beyond
+// resident_bytes is served through the page cache like fetch_byte, so a malformed header
+// never reads outside the resident block.
+uint8_t resident_byte(uint32_t address);
+uint16_t resident_word(uint32_t address);
+
+// The serial number reads as a date YYMMDD that does not begin with 8: the mark of a
+// story compiled by Inform rather than by Infocom.
+bool serial_is_inform_date();
