@@ -1,0 +1,4 @@
+#include "abbreviations_report.h"
+
+AbbreviationLayout measure_abbreviations() { return {}; }
+void report_abbreviations() {}

@@ -1,0 +1,3 @@
+#include "story_map.h"
+
+void report_map() {}
