@@ -1,0 +1,226 @@
+#include "gif_writer.h"
+
+#include "failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct StringNode {
+    uint16_t next;  // node index + 1; 0 ends the chain
+    uint16_t prefix;
+    uint16_t suffix;
+    uint16_t code;
+};
+
+constexpr uint16_t bucket_count = 8192;
+// One node per code the table can assign between two clear codes, so nodes come from
+// a fixed pool and releasing them all is just forgetting them.
+constexpr uint16_t node_capacity = 4096;
+
+uint16_t bucket_heads[bucket_count];  // node index + 1; 0: empty bucket
+StringNode node_pool[node_capacity];
+uint16_t nodes_used = 0;
+
+// Reused for every sub-block and never cleared: put_code clears the bits it fills.
+uint8_t sub_block[256];
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+unsigned bucket_of(uint16_t prefix, uint8_t byte)
+{
+    return (static_cast<unsigned>(prefix) + byte) % bucket_count;
+}
+
+}  // namespace
+
+void put_u8(std::FILE* file, uint8_t value)
+{
+    begin_file_operation();
+    if (std::fputc(value, file) == EOF)
+        fail_operation("fputc");
+}
+
+void put_u16le(std::FILE* file, uint16_t value)
+{
+    put_u8(file, static_cast<uint8_t>(value & 0xFF));
+    put_u8(file, static_cast<uint8_t>(value >> 8));
+}
+
+void put_bytes(std::FILE* file, std::size_t count, const void* bytes)
+{
+    begin_file_operation();
+    if (std::fwrite(bytes, 1, count, file) != count)
+        fail_operation("fwrite");
+}
+
+uint16_t chain_find(uint16_t prefix, uint8_t byte)
+{
+    for (uint16_t node = bucket_heads[bucket_of(prefix, byte)]; node != 0; node = node_pool[node - 1].next) {
+        const StringNode& entry = node_pool[node - 1];
+        if (entry.prefix == prefix && entry.suffix == byte)
+            return entry.code;
+    }
+    return 0;
+}
+
+void chain_insert(uint16_t prefix, uint8_t byte, uint16_t code)
+{
+    if (nodes_used == node_capacity)
+        fail_memory();
+    uint16_t& head = bucket_heads[bucket_of(prefix, byte)];
+    node_pool[nodes_used] = StringNode{head, prefix, byte, code};
+    head = ++nodes_used;
+}
+
+void chain_reset()
+{
+    std::memset(bucket_heads, 0, sizeof bucket_heads);
+    nodes_used = 0;
+}
+
+void chain_release()
+{
+    chain_reset();
+}
+
+uint16_t colour_table_bits(const PictureImage& image)
+{
+    uint16_t bits = 1;
+    while (((image.colours - 1) >> bits) != 0)
+        ++bits;
+    // A damaged stream can decode to any byte; a value at or above 2^b could not be
+    // written with a minimum code size of b.
+    const uint32_t scanned = std::max<uint32_t>(image.pixel_count, 1);
+    const uint8_t* const pixels = image.pixels.data();
+    uint8_t highest = 0;
+    if (!image.pixels.empty()) {
+        for (uint32_t i = 0; i < scanned; ++i)
+            highest = std::max(highest, pixels[i]);
+    }
+    while ((highest >> bits) != 0)
+        ++bits;
+    return bits;
+}
+
+void put_screen_descriptor(std::FILE* file, const PictureImage& image)
+{
+    const uint16_t bits = colour_table_bits(image);
+    put_u16le(file, image.width);
+    put_u16le(file, image.height);
+    put_u8(file, static_cast<uint8_t>(0x80 | (bits - 1) << 4 | (bits - 1)));
+    put_u8(file, 0);
+    put_u8(file, 0);
+    // Entries past the sixteen of the palette are only there for a damaged picture's
+    // out-of-range pixel values: black.
+    uint8_t table[3 * 256] = {};
+    std::memcpy(table, image.palette, sizeof(Palette));
+    put_bytes(file, std::size_t{3} << bits, table);
+}
+
+void put_transparency_block(std::FILE* file, const PictureImage& image)
+{
+    put_u8(file, 0x21);
+    put_u8(file, 0xF9);
+    put_u8(file, 4);
+    put_u8(file, static_cast<uint8_t>(image.has_transparency));
+    put_u16le(file, 0);
+    put_u8(file, static_cast<uint8_t>(image.transparent_index));
+    put_u8(file, 0);
+}
+
+void put_image_descriptor(std::FILE* file, const PictureImage& image)
+{
+    put_u8(file, 0x2C);
+    put_u16le(file, 0);
+    put_u16le(file, 0);
+    put_u16le(file, image.width);
+    put_u16le(file, image.height);
+    put_u8(file, 0);
+}
+
+void put_code(std::FILE* file, uint16_t code, CodePacker& packer)
+{
+    int wanted = packer.code_width;
+    int shift = 0;
+    while (wanted > 0) {
+        if (packer.bits_free == 0) {
+            put_bytes(file, sizeof sub_block, sub_block);
+            packer.bits_free = 2040;
+            packer.bit_position = 8;
+        }
+        const int offset = packer.bit_position % 8;
+        const int take = std::min(8 - offset, wanted);
+        uint8_t& target = sub_block[packer.bit_position / 8];
+        target = static_cast<uint8_t>((target & ((1 << offset) - 1)) | ((code >> shift) & ((1 << take) - 1)) << offset);
+        wanted -= take;
+        shift += take;
+        packer.bits_free = static_cast<uint16_t>(packer.bits_free - take);
+        packer.bit_position = static_cast<uint16_t>(packer.bit_position + take);
+    }
+    if (packer.next_free_code == 1u << packer.code_width && packer.code_width <= 11)
+        ++packer.code_width;
+}
+
+void pack_pixels(std::FILE* file, const PictureImage& image)
+{
+    const uint16_t bits = colour_table_bits(image);
+    chain_reset();
+    put_u8(file, static_cast<uint8_t>(bits));
+
+    const uint16_t clear = static_cast<uint16_t>(1u << bits);
+    const uint16_t end = static_cast<uint16_t>(clear + 1);
+    CodePacker packer{static_cast<uint16_t>(clear + 2), static_cast<uint16_t>(bits + 1), 2040, 8};
+    sub_block[0] = 255;
+    put_code(file, clear, packer);
+
+    const uint8_t* const pixels = image.pixels.data();
+    uint16_t prefix = image.pixels.empty() ? 0 : pixels[0];
+    for (uint32_t i = 1; i < image.pixel_count; ++i) {
+        const uint8_t c = pixels[i];
+        if (const uint16_t found = chain_find(prefix, c); found != 0) {
+            prefix = found;
+            continue;
+        }
+        put_code(file, prefix, packer);
+        if (packer.next_free_code == table_size) {
+            chain_release();
+            packer.next_free_code = static_cast<uint16_t>(clear + 2);
+            put_code(file, clear, packer);
+            packer.code_width = static_cast<uint16_t>(bits + 1);
+        } else {
+            chain_insert(prefix, c, packer.next_free_code);
+            ++packer.next_free_code;
+        }
+        prefix = c;
+    }
+    put_code(file, prefix, packer);
+    put_code(file, end, packer);
+
+    const uint16_t used = static_cast<uint16_t>((packer.bit_position - 8 + 7) / 8);
+    sub_block[0] = static_cast<uint8_t>(used);
+    put_bytes(file, std::size_t{used} + 1, sub_block);
+    put_u8(file, 0);
+    chain_release();
+}
+
+void emit_gif_file(int16_t number, const PictureImage& image)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "pix%03d.gif", number);
+    begin_file_operation();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
+    if (!file)
+        fail_operation("fopen");
+    put_bytes(file.get(), 6, "GIF89a");
+    put_screen_descriptor(file.get(), image);
+    if (image.has_transparency != 0)
+        put_transparency_block(file.get(), image);
+    put_image_descriptor(file.get(), image);
+    pack_pixels(file.get(), image);
+    put_u8(file.get(), 0x3B);
+}

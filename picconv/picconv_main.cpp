@@ -1,0 +1,44 @@
+#include "picconv_main.h"
+
+#include "failure.h"
+#include "picture_file.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+void print_usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s picture-file\n\n", program);
+    std::fprintf(stderr, "picconv version 7/2 - convert Infocom MG1/EG1 files to GIF. By Zorvath\n");
+    std::fprintf(stderr, "Works with V6 Infocom games.\n");
+}
+
+}  // namespace
+
+int run_picconv(int argc, char** argv)
+{
+    if (argc != 2) {
+        print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "picconv");
+        return failure_status;
+    }
+    try {
+        begin_file_operation();
+        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(argv[1], "rb"));
+        if (!file)
+            fail_operation("fopen");
+        const std::vector<PictureEntry> entries = load_directory(file.get());
+        for (const PictureEntry& entry : entries)
+            convert_picture(file.get(), entry);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+    std::fflush(stdout);
+    return 0;
+}

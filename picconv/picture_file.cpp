@@ -1,0 +1,273 @@
+#include "picture_file.h"
+
+#include "failure.h"
+#include "gif_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+const Palette default_palette = {
+    {0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+    {170, 0, 0},    {170, 0, 170},  {170, 170, 0},  {170, 170, 170},
+    {85, 85, 85},   {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+    {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
+};
+
+namespace {
+
+// Shared by every picture: the decoder allocates nothing per picture but the pixels.
+PrefixEntry string_table[table_size];
+uint8_t reversal_buffer[table_size];
+uint8_t input_buffer[512];
+
+uint32_t get_u24be(std::FILE* file)
+{
+    const uint32_t high = get_u8(file);
+    const uint32_t middle = get_u8(file);
+    const uint32_t low = get_u8(file);
+    return high << 16 | middle << 8 | low;
+}
+
+void seek_to(std::FILE* file, uint32_t offset)
+{
+    begin_file_operation();
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+        fail_operation("fseek");
+}
+
+// Follows a code's prefixes to its root. A damaged stream can link entries into a
+// loop; a chain longer than the table is one, and gives no root.
+bool find_root(uint16_t code, uint16_t& root)
+{
+    for (int steps = 0; steps < table_size; ++steps) {
+        if (string_table[code].prefix == no_prefix) {
+            root = code;
+            return true;
+        }
+        code = string_table[code].prefix;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint8_t get_u8(std::FILE* file)
+{
+    begin_file_operation();
+    const int c = std::fgetc(file);
+    if (c == EOF)
+        fail_operation("fgetc");
+    return static_cast<uint8_t>(c);
+}
+
+uint16_t get_u16le(std::FILE* file)
+{
+    const uint16_t low = get_u8(file);
+    const uint16_t high = get_u8(file);
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
+void get_bytes(std::FILE* file, std::size_t count, void* destination)
+{
+    begin_file_operation();
+    // A block of no bytes counts as not read: a colour map of no colours is damaged.
+    if (count == 0 || std::fread(destination, 1, count, file) != count)
+        fail_operation("fread");
+}
+
+std::vector<PictureEntry> load_directory(std::FILE* file)
+{
+    PictureHeader header{};
+    get_u8(file);
+    get_u8(file);
+    get_u16le(file);
+    header.picture_count = get_u16le(file);
+    get_u16le(file);
+    header.entry_size = get_u8(file);
+    get_u8(file);
+    get_u16le(file);
+    get_u16le(file);
+    get_u16le(file);
+
+    std::printf("Total number of images is %d.\n", static_cast<int>(header.picture_count));
+
+    if (header.picture_count > max_directory_entries)
+        fail_memory();
+    std::vector<PictureEntry> entries;
+    try {
+        entries.assign(header.picture_count, PictureEntry{});
+    } catch (const std::bad_alloc&) {
+        fail_memory();
+    }
+
+    for (PictureEntry& entry : entries) {
+        entry.number = static_cast<int16_t>(get_u16le(file));
+        entry.width = static_cast<int16_t>(get_u16le(file));
+        entry.height = static_cast<int16_t>(get_u16le(file));
+        entry.flags = get_u16le(file);
+        entry.data_offset = get_u24be(file);
+        if (header.entry_size == 14) {
+            entry.colour_map_offset = get_u24be(file);
+        } else {
+            get_u8(file);
+            entry.colour_map_offset = 0;
+        }
+    }
+    return entries;
+}
+
+uint16_t build_palette(std::FILE* file, const PictureEntry& entry, Palette& palette)
+{
+    std::memcpy(palette, default_palette, sizeof(Palette));
+    uint16_t colours = palette_size;
+    if (entry.colour_map_offset != 0) {
+        seek_to(file, entry.colour_map_offset);
+        const int count = std::min<int>(get_u8(file), max_map_colours);
+        get_bytes(file, static_cast<std::size_t>(count) * 3, &palette[2]);
+        colours = static_cast<uint16_t>(count + 2);
+    }
+    if (entry.flags & 1)
+        palette[entry.flags >> 12] = RgbColour{0, 0, 0};
+    return colours;
+}
+
+void convert_picture(std::FILE* file, const PictureEntry& entry)
+{
+    PictureImage image{};
+    image.colours = build_palette(file, entry, image.palette);
+    image.has_transparency = entry.flags & 1;
+    image.transparent_index = image.has_transparency ? entry.flags >> 12 : 0;
+
+    std::printf("pic %03d   size %3d x %3d   %2d colours   colour map ", entry.number, entry.width, entry.height,
+                image.colours);
+    if (entry.colour_map_offset != 0)
+        std::printf("$%05lx", static_cast<unsigned long>(entry.colour_map_offset));
+    else
+        std::printf("------");
+    if (image.has_transparency)
+        std::printf("   transparent is %u\n", static_cast<unsigned>(image.transparent_index));
+    else
+        std::printf("\n");
+
+    if (entry.data_offset == 0)
+        return;
+
+    // The GIF fields are unsigned 16-bit, so a "negative" dimension is a large one.
+    image.width = static_cast<uint16_t>(entry.width);
+    image.height = static_cast<uint16_t>(entry.height);
+    const uint32_t pixels = static_cast<uint32_t>(image.width) * image.height;
+    if (pixels > max_picture_pixels)
+        fail_memory();
+    try {
+        image.pixels.assign(pixels, 0);
+    } catch (const std::bad_alloc&) {
+        fail_memory();
+    }
+
+    seek_to(file, entry.data_offset);
+    unpack_pixels(file, image);
+    emit_gif_file(entry.number, image);
+}
+
+uint16_t take_code(std::FILE* file, CodeReader& reader)
+{
+    uint16_t result = 0;
+    int wanted = reader.code_width;
+    int shift = 0;
+    while (wanted > 0) {
+        if (reader.bits_left == 0) {
+            begin_file_operation();
+            const std::size_t got = std::fread(input_buffer, 1, sizeof input_buffer, file);
+            if (got == 0)
+                fail_operation("fread");
+            reader.bits_left = static_cast<uint16_t>(got * 8);
+            reader.bit_position = 0;
+        }
+        const int offset = reader.bit_position % 8;
+        const int take = std::min(8 - offset, wanted);
+        const int bits = (input_buffer[reader.bit_position / 8] >> offset) & ((1 << take) - 1);
+        result = static_cast<uint16_t>(result | bits << shift);
+        wanted -= take;
+        shift += take;
+        reader.bits_left = static_cast<uint16_t>(reader.bits_left - take);
+        reader.bit_position = static_cast<uint16_t>(reader.bit_position + take);
+    }
+    // The width grows one code before the table reaches the next power of two, because
+    // this code's own table entry is made after it is read.
+    if (reader.next_free_code == (1u << reader.code_width) - 1 && reader.code_width <= 11)
+        ++reader.code_width;
+    return result;
+}
+
+// Three ways a damaged stream could run off its buffers, and what the decoder does:
+// - more pixels than width x height: the pixels that fit are kept and decoding stops
+//   there, so the picture is written as far as it goes;
+// - new strings past code 4095 without a clear code: the table stays full (as in GIF),
+//   no entry is made, and decoding goes on with the strings it has;
+// - a code above the next free code: expanded from what its entry holds (a root, or a
+//   string made before the last clear); such stale entries can link into a loop, and a
+//   chain with no root within the table's size stops decoding.
+// A clear code followed at once by the end code (or by another clear code) is taken as
+// such, not expanded as a pixel string.
+void unpack_pixels(std::FILE* file, PictureImage& image)
+{
+    for (uint16_t i = 0; i < table_size; ++i)
+        string_table[i] = PrefixEntry{no_prefix, i};
+    CodeReader reader{first_free_code, 0, 0, 9};
+    uint16_t previous = 0;
+    const std::size_t capacity = image.pixels.size();
+    uint8_t* const pixels = image.pixels.data();
+    std::size_t count = 0;
+    image.pixel_count = 0;
+
+    uint16_t code = take_code(file, reader);
+    for (;;) {
+        if (code == end_code)
+            break;
+        bool after_clear = false;
+        while (code == clear_code) {
+            reader.code_width = 9;
+            reader.next_free_code = first_free_code;
+            code = take_code(file, reader);
+            after_clear = true;
+        }
+        if (code == end_code)
+            break;
+        if (!after_clear) {
+            const uint16_t start = code == reader.next_free_code ? previous : code;
+            uint16_t root;
+            if (!find_root(start, root))
+                break;
+            if (reader.next_free_code < table_size) {
+                string_table[reader.next_free_code] = PrefixEntry{previous, string_table[root].suffix};
+                ++reader.next_free_code;
+            }
+        }
+        previous = code;
+
+        std::size_t length = 0;
+        uint16_t walk = code;
+        bool rooted = false;
+        while (length < table_size) {
+            reversal_buffer[length++] = static_cast<uint8_t>(string_table[walk].suffix);
+            if (string_table[walk].prefix == no_prefix) {
+                rooted = true;
+                break;
+            }
+            walk = string_table[walk].prefix;
+        }
+        if (!rooted)
+            break;
+        if (length > capacity - count) {
+            while (count < capacity)
+                pixels[count++] = reversal_buffer[--length];
+            break;
+        }
+        while (length > 0)
+            pixels[count++] = reversal_buffer[--length];
+
+        code = take_code(file, reader);
+    }
+    image.pixel_count = static_cast<uint32_t>(count);
+}
