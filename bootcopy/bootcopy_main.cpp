@@ -1,0 +1,201 @@
+#include "bootcopy_main.h"
+
+#include "bootcopy_failure.h"
+#include "disk.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// A boot disk holds the story on head 0 of tracks 0 to 39, 8 sectors of 512 bytes a track.
+constexpr int last_track = 39;
+constexpr int default_start_track = 6;
+constexpr std::uint8_t sectors_per_track = 8;
+constexpr std::uint32_t track_size = sectors_per_track * disk_sector_size;
+constexpr int read_attempts = 3;
+constexpr std::uint16_t complete_track_read = sectors_per_track;  // status 0, 8 sectors
+
+constexpr std::size_t file_length_offset = 0x1A;
+constexpr std::size_t checksum_offset = 0x1C;
+constexpr std::size_t header_size = 64;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// Closed on every path, so a copy ended by a failure keeps the tracks written to it.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The disk layer lets go of its image or device however the run ends.
+struct DiskSession {
+    explicit DiskSession(const char* image_path) { disk_select_image(image_path); }
+    ~DiskSession() { disk_release(); }
+    DiskSession(const DiskSession&) = delete;
+    DiskSession& operator=(const DiskSession&) = delete;
+};
+
+// A decimal number with an optional sign, read up to the first character that is not a digit;
+// an argument that does not begin with one counts as 0. Leading white space is skipped, and a
+// number too large for an int stops growing at the int's limit.
+int parse_number(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text))) {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    long long value = 0;
+    while (std::isdigit(static_cast<unsigned char>(*text))) {
+        if (value <= INT_MAX) {
+            value = value * 10 + (*text - '0');
+        }
+        ++text;
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+struct TrackRead {
+    bool complete;
+    int status;  // the BIOS status of the last attempt when the track could not be read
+};
+
+// Three attempts, each failed one followed by a reset of the disk system. Only a result of
+// exactly 8 sectors with status 0 counts as read: a short read reporting status 0 is a
+// failure too (reported with that status), never a track taken half filled.
+TrackRead fetch_track(int drive, int track, std::uint8_t* buffer)
+{
+    const DiskRequest request{static_cast<std::uint8_t>(drive), 0, static_cast<std::uint8_t>(track), 1,
+                              sectors_per_track, buffer};
+    std::uint16_t result = 0;
+    for (int attempt = 0; attempt < read_attempts; ++attempt) {
+        result = disk_read_sectors(request);
+        if (result == complete_track_read) {
+            return {true, 0};
+        }
+        disk_reset(drive);
+    }
+    return {false, result >> 8};
+}
+
+std::uint16_t sum_bytes(std::uint16_t checksum, const std::uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        checksum = static_cast<std::uint16_t>(checksum + bytes[i]);
+    }
+    return checksum;
+}
+
+std::vector<std::uint8_t> allocate_track_buffer()
+{
+    try {
+        return std::vector<std::uint8_t>(track_size);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        fail_operation("malloc");
+    }
+}
+
+int copy_boot_disk(int argc, char** argv)
+{
+    int drive = 0;
+    int start_track = default_start_track;
+    if (argc > 3) {
+        drive = parse_number(argv[3]);
+        if (drive != 0 && drive != 1) {
+            fail_message("invalid drive #%d\n", drive);
+        }
+    }
+    if (argc > 2) {
+        start_track = parse_number(argv[2]);
+        if (start_track < 0 || start_track > last_track) {
+            fail_message("invalid track #%d\n", start_track);
+        }
+    }
+    if (argc < 2) {
+        fail_message("usage: %s story-file-name [start track [drive]]\n\n"
+                     "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"
+                     "Works with V3 Infocom games.\n",
+                     argc > 0 && argv[0] != nullptr ? argv[0] : "bootcopy");
+    }
+    const DiskSession disk(argc > 4 ? argv[4] : nullptr);
+
+    std::vector<std::uint8_t> buffer = allocate_track_buffer();
+    errno = 0;
+    FileHandle story(std::fopen(argv[1], "wb"));
+    if (!story) {
+        fail_operation("fopen");
+    }
+
+    std::uint16_t checksum = 0;
+    std::uint16_t required_checksum = 0;
+    std::uint32_t bytes_left = 0;  // behind the first track
+    for (int track = start_track; track <= last_track; ++track) {
+        const TrackRead read = fetch_track(drive, track, buffer.data());
+        if (!read.complete) {
+            fail_message("error %d from drive #%d, track #%d\n", read.status, drive, track);
+        }
+        std::size_t count = track_size;
+        bool last = false;
+        if (track == start_track) {
+            const std::uint32_t story_length = 2u * (buffer[file_length_offset] << 8 | buffer[file_length_offset + 1]);
+            required_checksum = static_cast<std::uint16_t>(buffer[checksum_offset] << 8 | buffer[checksum_offset + 1]);
+            // A story shorter than one track wraps this around: every track up to 39 is then
+            // copied whole.
+            bytes_left = story_length - track_size;
+            checksum = sum_bytes(checksum, buffer.data() + header_size, track_size - header_size);
+            // A story of exactly one track is complete here; reading on would only write 0 bytes.
+            last = bytes_left == 0;
+        } else if (bytes_left > track_size) {
+            bytes_left -= track_size;
+            checksum = sum_bytes(checksum, buffer.data(), count);
+        } else {
+            count = bytes_left;
+            last = true;
+            checksum = sum_bytes(checksum, buffer.data(), count);
+        }
+        errno = 0;
+        if (std::fwrite(buffer.data(), 1, count, story.get()) != count) {
+            fail_operation("fwrite");
+        }
+        if (last) {
+            break;
+        }
+    }
+
+    if (checksum == required_checksum) {
+        std::printf("game copied OK\n");
+    } else {
+        std::fprintf(stderr, "game copy failed!\n");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int run_bootcopy(int argc, char** argv)
+{
+    try {
+        return copy_boot_disk(argc, argv);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+}

@@ -1,0 +1,164 @@
+#include "check_main.h"
+
+#include "check_failure.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr std::size_t header_size = 64;
+constexpr std::uint32_t buffer_size = 512;
+// The header and the first chunk together fill one 512-byte block of the file.
+constexpr std::uint32_t first_chunk_size = buffer_size - header_size;
+
+constexpr std::size_t version_offset = 0x00;
+constexpr std::size_t file_length_offset = 0x1A;
+constexpr std::size_t checksum_offset = 0x1C;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// Closed on every path, so a copy abandoned by a failure keeps what was written to it.
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+using StoryHeaderBytes = std::array<std::uint8_t, header_size>;
+
+std::uint16_t header_word(const StoryHeaderBytes& header, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(header[offset] << 8 | header[offset + 1]);
+}
+
+// The file length field counts units of 2 bytes in versions 1 to 3, 4 in versions 4 and 5,
+// and 8 for every other version byte, 0 and values above 8 included.
+unsigned length_shift(std::uint8_t version)
+{
+    if (version >= 1 && version <= 3) {
+        return 1;
+    }
+    if (version == 4 || version == 5) {
+        return 2;
+    }
+    return 3;
+}
+
+FileHandle open_file(const char* path, const char* mode, const char* operation)
+{
+    errno = 0;
+    FileHandle file(std::fopen(path, mode));
+    if (!file) {
+        fail_operation(operation);
+    }
+    return file;
+}
+
+void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, const char* operation)
+{
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, file) != count) {
+        fail_operation(operation);
+    }
+}
+
+void close_file(FileHandle& file, const char* operation)
+{
+    errno = 0;
+    if (std::fclose(file.release()) != 0) {
+        fail_operation(operation);
+    }
+}
+
+// A header without a length leaves it to the user; the size typed is in bytes and is
+// rounded down to whole header units. Nothing numeric keeps the length 0.
+std::uint32_t ask_story_length(unsigned shift)
+{
+    std::printf("Story has no file size in the header\nEnter file size:\n");
+    std::fflush(stdout);
+    long typed = 0;
+    if (std::scanf("%ld", &typed) != 1) {
+        return 0;
+    }
+    return static_cast<std::uint32_t>(typed) >> shift;
+}
+
+int check_story(int argc, char** argv)
+{
+    if (argc < 2) {
+        fail_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "check");
+    }
+    const char* story_path = argv[1];
+    const char* copy_path = argc > 2 ? argv[2] : nullptr;
+
+    FileHandle story = open_file(story_path, "rb", "fopen: input file");
+    StoryHeaderBytes header{};
+    errno = 0;
+    if (std::fread(header.data(), 1, header.size(), story.get()) != header.size()) {
+        fail_operation("fread: story header");
+    }
+
+    const unsigned shift = length_shift(header[version_offset]);
+    const std::uint16_t required_checksum = header_word(header, checksum_offset);
+    std::uint32_t file_length = header_word(header, file_length_offset);
+    if (file_length == 0) {
+        file_length = ask_story_length(shift);
+    }
+
+    FileHandle copy;
+    if (copy_path != nullptr) {
+        copy = open_file(copy_path, "wb", "fopen: output file");
+        write_block(copy.get(), header.data(), header.size(), "fwrite: story header");
+    }
+
+    // A length below the header's 64 bytes wraps around to a huge count: the whole file is
+    // then read and the run ends with the short read at its end.
+    std::uint32_t bytes_left = (file_length << shift) - static_cast<std::uint32_t>(header_size);
+    // The first chunk never reaches past the story's end, so a story shorter than 512 bytes
+    // is read and copied exactly as a longer one.
+    std::uint32_t chunk_size = std::min(first_chunk_size, bytes_left);
+    std::array<std::uint8_t, buffer_size> buffer{};
+    std::uint16_t checksum = 0;
+    while (bytes_left != 0) {
+        errno = 0;
+        const std::size_t bytes_read = std::fread(buffer.data(), 1, chunk_size, story.get());
+        if (bytes_read != chunk_size) {
+            fail_short_read(bytes_read, chunk_size);
+        }
+        if (copy) {
+            write_block(copy.get(), buffer.data(), chunk_size, "fwrite: story data");
+        }
+        for (std::uint32_t i = 0; i < chunk_size; ++i) {
+            checksum = static_cast<std::uint16_t>(checksum + buffer[i]);
+        }
+        bytes_left -= chunk_size;
+        chunk_size = std::min(buffer_size, bytes_left);
+    }
+
+    if (checksum == required_checksum) {
+        std::printf("Checksum OK\n");
+    } else {
+        std::printf("Checksum bad! actual checksum = %04x, required checksum = %04x\n",
+                    static_cast<unsigned>(checksum), static_cast<unsigned>(required_checksum));
+    }
+
+    close_file(story, "fclose: input file");
+    if (copy) {
+        close_file(copy, "fclose: output file");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int run_check(int argc, char** argv)
+{
+    try {
+        return check_story(argc, argv);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+}
