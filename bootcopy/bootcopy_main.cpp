@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -193,6 +197,11 @@ int copy_boot_disk(int argc, char** argv)
 
 int run_bootcopy(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Standard output carries the same bytes as on other systems: text mode would add a
+    // carriage return before every line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     try {
         return copy_boot_disk(argc, argv);
     } catch (const ProgramExit& exit) {

@@ -54,7 +54,12 @@ std::string source_path(int drive)
     if (!disk_state.selected_path.empty()) {
         return disk_state.selected_path;
     }
+#ifdef _WIN32
+    // Windows opens the floppy drives A: and B: as raw devices under these names.
+    return std::string("\\\\.\\") + static_cast<char>('A' + drive) + ':';
+#else
     return "/dev/fd" + std::to_string(drive);
+#endif
 }
 
 bool open_source(int drive)

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -156,6 +160,11 @@ int check_story(int argc, char** argv)
 
 int run_check(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Standard output carries the same bytes as on other systems: text mode would add a
+    // carriage return before every line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     try {
         return check_story(argc, argv);
     } catch (const ProgramExit& exit) {

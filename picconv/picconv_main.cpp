@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -24,6 +28,11 @@ void print_usage(const char* program)
 
 int run_picconv(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Standard output carries the same bytes as on other systems: text mode would add a
+    // carriage return before every line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     if (argc != 2) {
         print_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "picconv");
         return failure_status;
