@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
+#include "output_formatter.h"
+
 void fatal(const char* message)
 {
+    // What the formatter has written so far stays; its unfinished line never reached
+    // standard output and is dropped.
     std::fflush(stdout);
+    discard_pending_line();
     std::fputs(message, stderr);
     std::fflush(stderr);
     throw ProgramExit{failure_status};

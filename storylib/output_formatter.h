@@ -15,11 +15,16 @@ struct OutputFormatter {
 extern OutputFormatter formatter;
 extern bool inform_syntax;
 
+// Each call is formatted whole, however long, and then wrapped character by character.
 void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void put_char(int c);
 void set_indent(bool on);
+// A negative width is taken as 0: no wrapping.
 void set_width(int width);
 void print_extra_char(int c);
+
+// The unfinished line was never written; a fatal failure drops it.
+void discard_pending_line();
 
 // Per-story Unicode translation table; dropped by close_story.
 void reset_unicode_table();

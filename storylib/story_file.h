@@ -35,10 +35,13 @@ struct VersionParams {
     uint8_t property_size_mask;
 };
 
+inline constexpr uint32_t page_size = 512;
+inline constexpr int max_preloaded_pages = 10;  // plus the first node: eleven at most
+
 struct CachePage {
     uint32_t page_number;
     bool holds_page;  // a resident size of 0 puts page 0 in the cache, so 0 cannot mean "empty"
-    uint8_t data[512];
+    uint8_t data[page_size];
 };
 
 struct StoryImage {
@@ -54,9 +57,11 @@ extern StoryHeader story_header;
 extern VersionParams version_params;
 extern StoryImage story;
 
+// Every failure here is fatal (storylib/fatal.h).
 void open_story(const char* path);
 void configure_story(int lowest_version, int highest_version);
 void load_story();
+// Safe to call at any time, also with no story open; drops every per-story table.
 void close_story();
 
 uint8_t fetch_byte(uint32_t& address);

@@ -7,5 +7,9 @@
 // word and returns the number of story characters it stands for.
 int decode_zstring(uint32_t& address);
 
+// Abbreviations may hold abbreviations; deeper nesting than this is a malformed story
+// (it could recurse for ever) and the innermost codes are dropped.
+inline constexpr int max_abbreviation_depth = 3;
+
 // Per-story alphabet table; dropped by close_story.
 void reset_alphabet_table();

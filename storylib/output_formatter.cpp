@@ -1,0 +1,209 @@
+#include "output_formatter.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "story_file.h"
+
+OutputFormatter formatter;
+bool inform_syntax = false;
+
+namespace {
+
+constexpr int first_extra_char = 155;
+constexpr int last_extra_char = 251;
+constexpr int last_named_extra_char = 223;
+
+struct ExtraCharName {
+    const char* plain;
+    const char* inform;
+};
+
+// ZSCII 155 to 223.
+constexpr ExtraCharName extra_char_names[] = {
+    {"ae", "ae"}, {"oe", "oe"}, {"ue", "ue"}, {"Ae", "AE"}, {"Oe", "OE"}, {"Ue", "UE"},
+    {"ss", "ss"}, {">>", ">>"}, {"<<", "<<"},
+    {"e", ":e"}, {"i", ":i"}, {"y", ":y"}, {"E", ":E"}, {"I", ":I"},
+    {"a", "'a"}, {"e", "'e"}, {"i", "'i"}, {"o", "'o"}, {"u", "'u"}, {"y", "'y"},
+    {"A", "'A"}, {"E", "'E"}, {"I", "'I"}, {"O", "'O"}, {"U", "'U"}, {"Y", "'Y"},
+    {"a", "`a"}, {"e", "`e"}, {"i", "`i"}, {"o", "`o"}, {"u", "`u"},
+    {"A", "`A"}, {"E", "`E"}, {"I", "`I"}, {"O", "`O"}, {"U", "`U"},
+    {"a", "^a"}, {"e", "^e"}, {"i", "^i"}, {"o", "^o"}, {"u", "^u"},
+    {"A", "^A"}, {"E", "^E"}, {"I", "^I"}, {"O", "^O"}, {"U", "^U"},
+    {"a", "oa"}, {"A", "oA"},
+    {"o", "\\o"}, {"O", "\\O"},
+    {"a", "~a"}, {"n", "~n"}, {"o", "~o"}, {"A", "~A"}, {"N", "~N"}, {"O", "~O"},
+    {"ae", "ae"}, {"AE", "AE"}, {"c", "cc"}, {"C", "cC"}, {"th", "th"}, {"th", "et"},
+    {"Th", "Th"}, {"Th", "Et"}, {"L", "LL"}, {"oe", "oe"}, {"OE", "OE"}, {"!", "!!"},
+    {"?", "??"},
+};
+static_assert(std::size(extra_char_names) == last_named_extra_char - first_extra_char + 1);
+
+struct UnicodeTable {
+    bool loaded = false;
+    std::array<uint16_t, last_extra_char - first_extra_char + 1> values{};
+};
+
+UnicodeTable unicode_table;
+
+void load_unicode_table()
+{
+    unicode_table.loaded = true;
+    unicode_table.values.fill(0);
+    uint32_t extension = story_header.header_extension;
+    if (extension == 0 || resident_word(extension) <= 2)
+        return;
+    uint32_t table = resident_word(extension + 6);
+    if (table == 0)
+        return;
+    uint32_t count = resident_byte(table);
+    for (uint32_t i = 0; i < count && i < unicode_table.values.size(); ++i)
+        unicode_table.values[i] = resident_word(table + 1 + 2 * i);
+}
+
+void write_text(const char* text, size_t length)
+{
+    std::fwrite(text, 1, length, stdout);
+}
+
+// Continuation lines are not indented when the indentation alone would not leave room
+// for a character on the line.
+int effective_indent()
+{
+    if (formatter.indent_column > formatter.display_width)
+        return 0;
+    return formatter.indent_column;
+}
+
+void end_line(size_t length)
+{
+    write_text(formatter.line_buffer.data(), length);
+    write_text("\n", 1);
+    formatter.line_buffer.clear();
+    formatter.column = 1;
+}
+
+} // namespace
+
+void print_formatted(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    if (formatter.display_width == 0) {
+        std::vfprintf(stdout, format, arguments);
+        va_end(arguments);
+        return;
+    }
+    // Formatted whole into a buffer that grows, so a long path or symbol name wraps like
+    // any other text.
+    std::vector<char> text(128);
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(text.data(), text.size(), format, arguments);
+    if (length >= static_cast<int>(text.size())) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+    }
+    va_end(again);
+    va_end(arguments);
+    for (int i = 0; i < length && text[i] != '\0'; ++i)
+        put_char(static_cast<unsigned char>(text[i]));
+}
+
+void put_char(int c)
+{
+    if (c == '\v' || c == '\t')
+        c = ' ';
+    if (c >= first_extra_char && c <= last_extra_char) {
+        print_extra_char(c);
+        return;
+    }
+    OutputFormatter& f = formatter;
+    if (f.column > f.display_width || c == '\n') {
+        f.line_start_pending = true;
+        int indent = effective_indent();
+        size_t lowest = indent > 0 ? static_cast<size_t>(indent - 1) : 0;
+        size_t break_point = std::string::npos;
+        for (size_t i = f.line_buffer.size(); i > lowest; --i) {
+            if (f.line_buffer[i - 1] == ' ') {
+                break_point = i - 1;
+                break;
+            }
+        }
+        if (c == ' ' || c == '\n') {
+            end_line(f.line_buffer.size());
+            return;
+        }
+        if (break_point == std::string::npos) {
+            end_line(f.line_buffer.size());
+        } else {
+            std::string rest = f.line_buffer.substr(break_point + 1);
+            end_line(break_point);
+            for (char r : rest)
+                put_char(static_cast<unsigned char>(r));
+        }
+    }
+    if (f.line_start_pending) {
+        f.line_start_pending = false;
+        for (int i = 1; i < effective_indent(); ++i)
+            put_char(' ');
+    }
+    f.line_buffer.push_back(static_cast<char>(c));
+    ++f.column;
+}
+
+void set_indent(bool on)
+{
+    formatter.indent_column = on ? formatter.column : 0;
+}
+
+void set_width(int width)
+{
+    if (width < 0)
+        width = 0;
+    if (width > formatter.display_width) {
+        write_text(formatter.line_buffer.data(), formatter.line_buffer.size());
+        formatter.line_buffer.clear();
+        formatter.line_buffer.shrink_to_fit();
+    }
+    formatter.display_width = width;
+}
+
+void print_extra_char(int c)
+{
+    if (!unicode_table.loaded)
+        load_unicode_table();
+    uint16_t value = 0;
+    if (c >= first_extra_char && c <= last_extra_char)
+        value = unicode_table.values[static_cast<size_t>(c - first_extra_char)];
+    if (c > last_named_extra_char || c < first_extra_char || value != 0) {
+        print_formatted("@{%x}", value);
+        return;
+    }
+    const ExtraCharName& name = extra_char_names[c - first_extra_char];
+    if (inform_syntax)
+        print_formatted("@%s", name.inform);
+    else
+        print_formatted("%s", name.plain);
+}
+
+void discard_pending_line()
+{
+    formatter.line_buffer.clear();
+    formatter.column = 1;
+    formatter.line_start_pending = true;
+}
+
+void reset_unicode_table()
+{
+    unicode_table = UnicodeTable{};
+}
+
+void reset_formatter()
+{
+    formatter = OutputFormatter{};
+    inform_syntax = false;
+    reset_unicode_table();
+}

@@ -1,0 +1,227 @@
+#include "story_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "fatal.h"
+#include "output_formatter.h"
+#include "text_decoder.h"
+
+StoryHeader story_header;
+VersionParams version_params;
+StoryImage story;
+
+namespace {
+
+constexpr const char* not_found_message = "\nFatal: game file not found\n";
+constexpr const char* read_error_message = "\nFatal: game file read error\n";
+constexpr const char* wrong_version_message = "\nFatal: wrong game or version\n";
+constexpr const char* no_memory_message = "\nFatal: insufficient memory\n";
+
+#ifdef SMALL_MEMORY_MODEL
+// The real-mode build cannot allocate more than 64 KB in one piece; the resident block
+// is one allocation.
+constexpr uint32_t largest_resident_block = 65024;
+#endif
+
+uint16_t word_at(const uint8_t* bytes, int offset)
+{
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+// The header read happens while story_size is still 0 and asks for 64 bytes only; the
+// page in which the story ends holds just the story's remainder, and the bytes beyond
+// it are left 0; a page at or past the end of the story cannot be read at all.
+void read_page(uint32_t page, uint8_t* buffer)
+{
+    uint32_t wanted = page_size;
+    if (story.story_size == 0)
+        wanted = 64;
+    else if (page == story.story_size / page_size)
+        wanted = story.story_size % page_size;
+    else if (page > story.story_size / page_size)
+        wanted = 0;
+    std::memset(buffer, 0, page_size);
+    if (wanted == 0)
+        fatal(read_error_message);
+    std::fseek(story.file, static_cast<long>(page) * page_size, SEEK_SET);
+    if (std::fread(buffer, 1, wanted, story.file) != wanted)
+        fatal(read_error_message);
+}
+
+CachePage& find_page(uint32_t page)
+{
+    auto& cache = story.page_cache;
+    if (cache.empty())  // no story loaded
+        fatal(read_error_message);
+    size_t found = 0;
+    while (found + 1 < cache.size() && cache[found].holds_page && cache[found].page_number != page)
+        ++found;
+    CachePage& node = cache[found];
+    if (!node.holds_page || node.page_number != page) {
+        if (node.holds_page && story.current_page == static_cast<int>(found))
+            story.current_page = -1;
+        node.holds_page = false;
+        read_page(page, node.data);
+        node.page_number = page;
+        node.holds_page = true;
+    }
+    // Most recently used first, so the tail is the node to reuse.
+    std::rotate(cache.begin(), cache.begin() + static_cast<long>(found),
+                cache.begin() + static_cast<long>(found) + 1);
+    story.current_page = 0;
+    return cache.front();
+}
+
+} // namespace
+
+void open_story(const char* path)
+{
+    close_story();
+    story.file = std::fopen(path, "rb");
+    if (story.file == nullptr)
+        fatal(not_found_message);
+}
+
+void configure_story(int lowest_version, int highest_version)
+{
+    uint8_t buffer[page_size];
+    story.story_size = 0;
+    read_page(0, buffer);
+
+    story_header = StoryHeader{};
+    StoryHeader& h = story_header;
+    h.version = buffer[0x00];
+    h.interpreter_flags = buffer[0x01];
+    h.release = word_at(buffer, 0x02);
+    h.resident_size = word_at(buffer, 0x04);
+    h.start_pc = word_at(buffer, 0x06);
+    h.dictionary = word_at(buffer, 0x08);
+    h.object_table = word_at(buffer, 0x0A);
+    h.globals = word_at(buffer, 0x0C);
+    h.dynamic_size = word_at(buffer, 0x0E);
+    h.game_flags = word_at(buffer, 0x10);
+    std::memcpy(h.serial, buffer + 0x12, sizeof h.serial);
+    h.abbreviations = word_at(buffer, 0x18);
+    h.file_length = word_at(buffer, 0x1A);
+    h.checksum = word_at(buffer, 0x1C);
+    h.routines_offset = word_at(buffer, 0x28);
+    h.strings_offset = word_at(buffer, 0x2A);
+    h.terminating_keys = word_at(buffer, 0x2E);
+    h.alphabet = word_at(buffer, 0x34);
+    h.header_extension = word_at(buffer, 0x36);
+    std::memcpy(h.user_area, buffer + 0x38, sizeof h.user_area);
+
+    if (h.version < lowest_version || h.version > highest_version || (h.interpreter_flags & 1) != 0)
+        fatal(wrong_version_message);
+
+    if (h.version <= 3)
+        version_params = {2, 2, 0x1F, 0xE0};
+    else if (h.version <= 5)
+        version_params = {4, 4, 0x3F, 0x3F};
+    else if (h.version <= 7)
+        version_params = {8, 4, 0x3F, 0x3F};
+    else
+        version_params = {8, 8, 0x3F, 0x3F};
+
+    if (h.file_length == 0) {
+        std::fseek(story.file, 0, SEEK_END);
+        long size = std::ftell(story.file);
+        std::fseek(story.file, 0, SEEK_SET);
+        story.story_size = size > 0 ? static_cast<uint32_t>(size) : 0;
+    } else {
+        story.story_size = h.file_length * version_params.length_scale;
+    }
+}
+
+void load_story()
+{
+    story.page_cache.clear();
+    story.current_page = -1;
+    try {
+        story.page_cache.reserve(1 + max_preloaded_pages);
+        story.page_cache.push_back(CachePage{0, false, {}});
+    } catch (const std::bad_alloc&) {
+        fatal(no_memory_message);
+    }
+
+    uint32_t resident_pages = (story_header.resident_size + page_size - 1) / page_size;
+    story.resident_bytes = resident_pages * page_size;
+#ifdef SMALL_MEMORY_MODEL
+    if (story.resident_bytes > largest_resident_block)
+        fatal(no_memory_message);
+#endif
+    try {
+        story.resident_block.assign(story.resident_bytes, 0);
+    } catch (const std::bad_alloc&) {
+        fatal(no_memory_message);
+    }
+    for (uint32_t page = 0; page < resident_pages; ++page)
+        read_page(page, story.resident_block.data() + page * page_size);
+
+    // From the header word, not from story_size: a story without a length preloads nothing.
+    uint32_t story_pages =
+        (story_header.file_length * version_params.length_scale + page_size - 1) / page_size;
+    for (uint32_t page = resident_pages;
+         page < story_pages && page < resident_pages + max_preloaded_pages; ++page) {
+        CachePage node{page, true, {}};
+        read_page(page, node.data);
+        story.page_cache.insert(story.page_cache.begin(), node);
+    }
+}
+
+void close_story()
+{
+    if (story.file != nullptr)
+        std::fclose(story.file);
+    story.file = nullptr;
+    story.story_size = 0;
+    story.resident_block.clear();
+    story.resident_block.shrink_to_fit();
+    story.resident_bytes = 0;
+    story.page_cache.clear();
+    story.page_cache.shrink_to_fit();
+    story.current_page = -1;
+    story_header = StoryHeader{};
+    reset_unicode_table();
+    reset_alphabet_table();
+}
+
+uint8_t fetch_byte(uint32_t& address)
+{
+    uint32_t at = address++;
+    if (at < story.resident_bytes)
+        return story.resident_block[at];
+    uint32_t page = at / page_size;
+    if (story.current_page < 0 || story.page_cache[story.current_page].page_number != page)
+        find_page(page);
+    return story.page_cache[story.current_page].data[at % page_size];
+}
+
+uint16_t fetch_word(uint32_t& address)
+{
+    uint16_t high = fetch_byte(address);
+    return static_cast<uint16_t>(high << 8 | fetch_byte(address));
+}
+
+uint8_t resident_byte(uint32_t address)
+{
+    if (address < story.resident_bytes)
+        return story.resident_block[address];
+    return fetch_byte(address);
+}
+
+uint16_t resident_word(uint32_t address)
+{
+    uint16_t high = resident_byte(address);
+    return static_cast<uint16_t>(high << 8 | resident_byte(address + 1));
+}
+
+bool serial_is_inform_date()
+{
+    const uint8_t* s = story_header.serial;
+    auto in = [](uint8_t c, char low, char high) { return c >= low && c <= high; };
+    return in(s[0], '0', '9') && in(s[1], '0', '9') && in(s[2], '0', '1') && in(s[3], '0', '9')
+        && in(s[4], '0', '3') && in(s[5], '0', '9') && s[0] != '8';
+}

@@ -1,0 +1,132 @@
+#include "text_decoder.h"
+
+#include <array>
+#include <cstring>
+
+#include "output_formatter.h"
+#include "story_file.h"
+
+namespace {
+
+constexpr int alphabet_row_length = 26;
+
+struct AlphabetTable {
+    bool built = false;
+    std::array<std::array<char, alphabet_row_length>, 3> rows{};
+};
+
+AlphabetTable alphabet_table;
+
+constexpr const char* default_rows_v1[3] = {
+    "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " 0123456789.,!?_#'\"/\\<-:()"};
+constexpr const char* default_rows[3] = {
+    "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " \n0123456789.,!?_#'\"/\\-:()"};
+
+void build_alphabet_table()
+{
+    alphabet_table.built = true;
+    const uint32_t custom = story_header.alphabet;
+    for (int row = 0; row < 3; ++row) {
+        for (int i = 0; i < alphabet_row_length; ++i) {
+            char c;
+            if (custom != 0)
+                c = static_cast<char>(resident_byte(custom + alphabet_row_length * row + i));
+            else if (story_header.version == 1)
+                c = default_rows_v1[row][i];
+            else
+                c = default_rows[row][i];
+            if (inform_syntax && c == '"')
+                c = '~';
+            alphabet_table.rows[row][i] = c;
+        }
+    }
+}
+
+void print_newline()
+{
+    if (inform_syntax)
+        print_formatted("^");
+    else
+        print_formatted("\n");
+}
+
+int decode_at_depth(uint32_t& address, int depth)
+{
+    if (!alphabet_table.built)
+        build_alphabet_table();
+    const int version = story_header.version;
+    int current = 0;
+    int locked = 0;
+    int pending_bank = 0;     // 1 to 3 while an abbreviation code waits for its entry
+    int escape_stage = 0;     // 1 after the escape code, 2 after the high half
+    int escape_high = 0;
+    int count = 0;
+
+    for (;;) {
+        uint16_t word = fetch_word(address);
+        for (int shift = 10; shift >= 0; shift -= 5) {
+            int z = (word >> shift) & 0x1F;
+            if (pending_bank != 0) {
+                int entry = 32 * (pending_bank - 1) + z;
+                pending_bank = 0;
+                if (depth < max_abbreviation_depth) {
+                    uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
+                    count += decode_at_depth(string, depth + 1);
+                }
+                current = locked;
+            } else if (escape_stage == 1) {
+                escape_high = z;
+                escape_stage = 2;
+            } else if (escape_stage == 2) {
+                escape_stage = 0;
+                print_formatted("%c", escape_high * 32 + z);
+                ++count;
+            } else if (z >= 6) {
+                int i = z - 6;
+                if (current == 2 && i == 0) {
+                    escape_stage = 1;
+                } else if (current == 2 && i == 1 && version >= 2) {
+                    print_newline();
+                } else {
+                    print_formatted("%c", alphabet_table.rows[current][i]);
+                    ++count;
+                }
+                current = locked;
+            } else if (z == 0) {
+                print_formatted(" ");
+                ++count;
+            } else if (version <= 2) {
+                if (z == 1 && version == 1) {
+                    print_newline();
+                    ++count;
+                } else if (z == 1) {
+                    pending_bank = 1;
+                } else if (z <= 3) {
+                    current = (z + locked + 2) % 3;
+                } else {
+                    locked = (z + locked) % 3;
+                    current = locked;
+                }
+            } else if (z <= 3) {
+                pending_bank = z;
+            } else {
+                current = z - 3;
+                locked = 0;
+            }
+        }
+        if (word & 0x8000)
+            return count;
+    }
+}
+
+} // namespace
+
+int decode_zstring(uint32_t& address)
+{
+    return decode_at_depth(address, 0);
+}
+
+void reset_alphabet_table()
+{
+    alphabet_table = AlphabetTable{};
+}

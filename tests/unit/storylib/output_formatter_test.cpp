@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fatal.h"
+#include "output_formatter.h"
+#include "story_builder.h"
+#include "story_file.h"
+#include "story_session.h"
+
+namespace {
+
+// The formatter alone, fresh, at a width.
+struct Fresh {
+    explicit Fresh(int width)
+    {
+        close_story();
+        reset_formatter();
+        set_width(width);
+    }
+    ~Fresh() { reset_formatter(); }
+};
+
+TEST(OutputFormatter, BreaksAtTheLastSpace)
+{
+    Fresh f(10);
+    EXPECT_EQ(capture_output([] { print_formatted("abcd efghijk\n"); }), "abcd\nefghijk\n");
+}
+
+TEST(OutputFormatter, WrapsLongTextAtEverySpace)
+{
+    Fresh f(20);
+    std::string out = capture_output([] {
+        print_formatted("the quick brown fox jumps over the lazy dog and runs\n");
+    });
+    EXPECT_EQ(out, "the quick brown fox\njumps over the lazy\ndog and runs\n");
+}
+
+TEST(OutputFormatter, ASpaceAtTheBreakVanishes)
+{
+    Fresh f(10);
+    EXPECT_EQ(capture_output([] { print_formatted("abcdefghij klm\n"); }), "abcdefghij\nklm\n");
+}
+
+TEST(OutputFormatter, LongWordIsBrokenAtTheWidthAfterTheIndentation)
+{
+    Fresh f(10);
+    std::string out = capture_output([] {
+        print_formatted("abcd");
+        set_indent(true);  // column 5
+        print_formatted("ABCDEFGHIJKL\n");
+        set_indent(false);
+    });
+    EXPECT_EQ(out, "abcdABCDEF\n    GHIJKL\n");
+}
+
+TEST(OutputFormatter, ContinuationLinesStartAtTheIndentColumn)
+{
+    Fresh f(20);
+    std::string out = capture_output([] {
+        print_formatted("Flags:  ");
+        set_indent(true);
+        print_formatted("Alpha, Beta, Gamma, Delta, Epsilon");
+        print_formatted("\n");
+        set_indent(false);
+        print_formatted("next line\n");
+    });
+    EXPECT_EQ(out,
+              "Flags:  Alpha, Beta,\n"
+              "        Gamma,\n"
+              "        Delta,\n"
+              "        Epsilon\n"
+              "next line\n");
+}
+
+TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
+{
+    Fresh f(12);
+    std::string out = capture_output([] {
+        print_formatted("a b ");
+        set_indent(true);  // column 5
+        print_formatted("cdefghijklmn\n");
+    });
+    EXPECT_EQ(out, "a b cdefghij\n    klmn\n");
+}
+
+TEST(OutputFormatter, TabsBecomeSpaces)
+{
+    Fresh f(40);
+    EXPECT_EQ(capture_output([] { print_formatted("\ta\vb\n"); }), " a b\n");
+}
+
+TEST(OutputFormatter, WidthZeroPassesTextThroughUntouched)
+{
+    Fresh f(0);
+    std::string long_text(300, 'x');
+    std::string out = capture_output([&] {
+        set_indent(true);
+        print_formatted("\ta%c\n%s\n", 155, long_text.c_str());
+        print_formatted("%c", 0);
+    });
+    EXPECT_EQ(out, std::string("\ta\x9b\n") + long_text + "\n" + std::string(1, '\0'));
+}
+
+TEST(OutputFormatter, CharacterZeroPrintsNothingWhileWrapping)
+{
+    Fresh f(79);
+    // The text of one call ends at its first character 0; the next call goes on.
+    EXPECT_EQ(capture_output([] {
+                  print_formatted("a%cb\n", 0);
+                  print_formatted("\n");
+              }),
+              "a\n");
+    EXPECT_EQ(capture_output([] {
+                  print_formatted("a%c", 0);
+                  print_formatted("b\n");
+              }),
+              "ab\n");
+}
+
+TEST(OutputFormatter, ALongCallIsFormattedWhole)
+{
+    Fresh f(79);
+    std::string path = "/" + std::string(199, 'p');
+    std::string out = capture_output([&] { print_formatted("\nStory file is %s\n", path.c_str()); });
+    // The line breaks after "is"; the path, too long for any line, is broken at the width.
+    std::string expected = "\nStory file is\n";
+    for (size_t i = 0; i < path.size(); i += 79)
+        expected += path.substr(i, 79) + "\n";
+    EXPECT_EQ(out, expected);
+}
+
+TEST(OutputFormatter, ExactlyOneLineWidthOfTextFits)
+{
+    Fresh f(79);
+    std::string line(79, 'y');
+    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", line.c_str()); }), line + "\n");
+    std::string longer(80, 'z');
+    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", longer.c_str()); }),
+              longer.substr(0, 79) + "\nz\n");
+}
+
+TEST(OutputFormatter, WideningWritesThePendingLineWithoutALineFeed)
+{
+    Fresh f(10);
+    std::string out = capture_output([] {
+        print_formatted("abc");
+        set_width(20);
+        print_formatted("def\n");
+    });
+    EXPECT_EQ(out, "abcdef\n");
+}
+
+TEST(OutputFormatter, NegativeWidthMeansNoWrapping)
+{
+    Fresh f(-5);
+    EXPECT_EQ(formatter.display_width, 0);
+    std::string long_text(200, 'n');
+    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", long_text.c_str()); }), long_text + "\n");
+}
+
+TEST(OutputFormatter, IndentBeyondTheWidthIsDropped)
+{
+    Fresh f(10);
+    std::string out = capture_output([] {
+        set_width(30);
+        print_formatted("%s", std::string(20, 'a').c_str());
+        set_indent(true);  // column 21
+        set_width(10);
+        print_formatted(" bb ccc dddd eeeee\n");
+    });
+    // Every line fits the width, and the text goes on at column 1.
+    std::string expected = std::string(20, 'a') + "\nbb ccc\ndddd eeeee\n";
+    EXPECT_EQ(out, expected);
+}
+
+TEST(OutputFormatter, IndentAtTheWidthStillEnds)
+{
+    Fresh f(6);
+    std::string out = capture_output([] {
+        print_formatted("abcde");
+        set_indent(true);  // column 6: one character per continuation line
+        print_formatted("xyz\n");
+    });
+    EXPECT_EQ(out, "abcdex\n     y\n     z\n");
+}
+
+struct ExtraCase {
+    int code;
+    const char* plain;
+    const char* inform;
+};
+
+TEST(OutputFormatter, ExtraCharactersWithoutAUnicodeTable)
+{
+    const ExtraCase cases[] = {
+        {155, "ae", "@ae"}, {158, "Ae", "@AE"}, {161, "ss", "@ss"}, {162, ">>", "@>>"}, {164, "e", "@:e"},
+        {169, "a", "@'a"}, {180, "Y", "@'Y"}, {181, "a", "@`a"}, {191, "a", "@^a"},
+        {200, "U", "@^U"}, {201, "a", "@oa"}, {203, "o", "@\\o"}, {206, "n", "@~n"},
+        {213, "c", "@cc"}, {216, "th", "@et"}, {218, "Th", "@Et"}, {219, "L", "@LL"},
+        {222, "!", "@!!"}, {223, "?", "@??"}, {224, "@{0}", "@{0}"}, {230, "@{0}", "@{0}"},
+        {251, "@{0}", "@{0}"},
+    };
+    for (const ExtraCase& c : cases) {
+        Fresh f(79);
+        EXPECT_EQ(capture_output([&] { print_formatted("%c\n", c.code); }), std::string(c.plain) + "\n")
+            << c.code;
+        inform_syntax = true;
+        EXPECT_EQ(capture_output([&] { print_formatted("%c\n", c.code); }), std::string(c.inform) + "\n")
+            << c.code;
+    }
+}
+
+TEST(OutputFormatter, UnicodeTableGivesEscapes)
+{
+    StoryBuilder b(5, 0x800);
+    b.place_unicode_table(0x100, 0x140, {0xE4, 0, 0x3B1});
+    OpenStory open(b);
+    std::string out = capture_output([] { print_formatted("%c %c %c %c\n", 155, 156, 157, 158); });
+    EXPECT_EQ(out, "@{e4} oe @{3b1} Ae\n");
+}
+
+TEST(OutputFormatter, UnicodeTableNeedsThreeExtensionWords)
+{
+    StoryBuilder b(5, 0x800);
+    b.place_unicode_table(0x100, 0x140, {0xE4});
+    b.set_word(0x100, 2);  // the extension ends before the table address
+    OpenStory open(b);
+    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "ae\n");
+}
+
+TEST(OutputFormatter, UnicodeTableBeyondTheResidentPartIsReadSafely)
+{
+    StoryBuilder b(5, 0x1000);
+    b.set_resident_size(0x200);
+    b.place_unicode_table(0x100, 0xF00, {0xE9});
+    b.finish();
+    OpenStory open(b);
+    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "@{e9}\n");
+}
+
+TEST(OutputFormatter, UnicodeTableIsPerStory)
+{
+    StoryBuilder with(5, 0x800);
+    with.place_unicode_table(0x100, 0x140, {0xE4});
+    {
+        OpenStory open(with);
+        EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "@{e4}\n");
+    }
+    OpenStory open(StoryBuilder(5, 0x800));
+    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "ae\n");
+}
+
+TEST(OutputFormatter, FatalKeepsWrittenLinesAndDropsTheUnfinishedOne)
+{
+    Fresh f(79);
+    FatalResult r = capture_run([] {
+        print_formatted("written\nunfinished");
+        fatal("\nFatal: game file read error\n");
+    });
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.out, "written\n");
+    EXPECT_EQ(r.err, "\nFatal: game file read error\n");
+    EXPECT_EQ(capture_output([] { print_formatted("after\n"); }), "after\n");
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output_formatter.h"
+#include "story_builder.h"
+#include "story_file.h"
+#include "story_session.h"
+#include "text_decoder.h"
+
+namespace {
+
+constexpr uint32_t text_at = 0x200;
+
+struct Decoded {
+    std::string text;
+    int count;
+    uint32_t end;
+};
+
+Decoded decode_at(uint32_t address)
+{
+    Decoded d{};
+    d.text = capture_output([&] {
+        uint32_t a = address;
+        d.count = decode_zstring(a);
+        print_formatted("\n");
+        d.end = a;
+    });
+    d.text.pop_back();
+    return d;
+}
+
+// Decodes raw Z-characters (end bit on the last word) in a story of the version.
+Decoded decode_codes(int version, const std::vector<uint8_t>& codes, bool inform = false)
+{
+    StoryBuilder b(version, 0x400);
+    b.place_zchars(text_at, codes);
+    OpenStory open(b);
+    inform_syntax = inform;
+    return decode_at(text_at);
+}
+
+struct CodeCase {
+    const char* name;
+    int version;
+    std::vector<uint8_t> codes;
+    std::string text;
+    int count;
+};
+
+TEST(TextDecoder, CodesOfEachVersion)
+{
+    const CodeCase cases[] = {
+        {"letters", 3, {13, 10, 17, 17, 20}, "hello", 5},
+        {"shift codes 5 alone print nothing", 3, {5, 5, 5}, "", 0},
+        {"v3 shift survives a space", 3, {5, 0, 6, 3, 1}, " a", 2},
+        {"v3 shift to A1 for one character", 3, {4, 6, 6}, "Aa", 2},
+        {"v3 A2 row", 3, {5, 8, 5, 29, 5, 31}, "0:)", 3},
+        {"v3 A2 code 7 is a newline, not counted", 3, {6, 5, 7, 6}, "a\na", 2},
+        {"v5 A2 code 7 is a newline", 5, {5, 7}, "\n", 0},
+        {"v1 code 1 is a counted newline", 1, {6, 1, 6}, "a\na", 3},
+        {"v1 A2 row has no newline", 1, {3, 7, 3, 8, 3, 27}, "01<", 3},
+        {"v2 A2 row", 2, {3, 8, 3, 28}, "0-", 2},
+        {"v2 single shift up then down", 2, {2, 6, 3, 8, 6}, "A0a", 3},
+        {"v2 shift lock to A1 stays", 2, {4, 6, 7, 0, 8}, "AB C", 4},
+        {"v1 shift lock twice reaches A2", 1, {4, 4, 8, 9}, "12", 2},
+        {"v2 shift lock from A1 down to A0", 2, {4, 6, 5, 6}, "Aa", 2},
+        {"v2 single shift from locked A1", 2, {4, 2, 8, 3, 6, 6}, "0aA", 3},
+        {"10-bit escape", 5, {5, 6, 2, 0, 6}, "@a", 2},
+        {"10-bit value keeps its low 8 bits", 3, {5, 6, 10, 1}, "A", 1},
+        {"10-bit zero prints nothing but counts", 3, {5, 6, 0, 0, 6}, "a", 2},
+        {"10-bit extra character counts one", 3, {5, 6, 4, 27}, "ae", 1},
+        {"escape cut off by the end is dropped", 3, {6, 5, 6}, "a", 1},
+    };
+    for (const CodeCase& c : cases) {
+        Decoded d = decode_codes(c.version, c.codes);
+        EXPECT_EQ(d.text, c.text) << c.name;
+        EXPECT_EQ(d.count, c.count) << c.name;
+    }
+}
+
+TEST(TextDecoder, InformSyntaxNewlinesAndQuotes)
+{
+    Decoded v5 = decode_codes(5, {5, 7, 5, 25}, true);
+    EXPECT_EQ(v5.text, "^~");
+    EXPECT_EQ(v5.count, 1);
+    Decoded v1 = decode_codes(1, {1}, true);
+    EXPECT_EQ(v1.text, "^");
+    EXPECT_EQ(v1.count, 1);
+    Decoded plain = decode_codes(5, {5, 25});
+    EXPECT_EQ(plain.text, "\"");
+}
+
+TEST(TextDecoder, AddressEndsPastTheLastWord)
+{
+    StoryBuilder b(3, 0x400);
+    uint32_t end = b.place_string(text_at, "seven letters");
+    OpenStory open(b);
+    Decoded d = decode_at(text_at);
+    EXPECT_EQ(d.text, "seven letters");
+    EXPECT_EQ(d.count, 13);
+    EXPECT_EQ(d.end, end);
+}
+
+TEST(TextDecoder, BuilderTextRoundTripsInEveryVersion)
+{
+    const std::string text = "The Lamp, 42 (\"lit\")!\nNext_line #3";
+    for (int version = 1; version <= 8; ++version) {
+        StoryBuilder b(version, 0x400);
+        b.place_string(text_at, text);
+        OpenStory open(b);
+        Decoded d = decode_at(text_at);
+        EXPECT_EQ(d.text, text) << "version " << version;
+        int newline_counts = version == 1 ? 1 : 0;
+        EXPECT_EQ(d.count, static_cast<int>(text.size()) - 1 + newline_counts) << "version " << version;
+    }
+}
+
+TEST(TextDecoder, AbbreviationsOfVersionsThreeAndLater)
+{
+    StoryBuilder b(5, 0x800);
+    std::vector<std::string> texts(96);
+    texts[0] = "zero ";
+    texts[33] = "bank two ";
+    texts[95] = "last";
+    b.place_abbreviations(0x40, 0x100, texts);
+    // Entry 0 (bank 1, z 0), entry 33 (bank 2, z 1), entry 95 (bank 3, z 31); a shift
+    // before an abbreviation is spent by it.
+    b.place_zchars(0x400, {1, 0, 2, 1, 4, 3, 31, 6});
+    OpenStory open(b);
+    Decoded d = decode_at(0x400);
+    EXPECT_EQ(d.text, "zero bank two lasta");
+    EXPECT_EQ(d.count, 19);
+}
+
+TEST(TextDecoder, VersionTwoHasOneBankAndShiftsOnTwoAndThree)
+{
+    StoryBuilder b(2, 0x800);
+    std::vector<std::string> texts(32);
+    texts[7] = "seven";
+    b.place_abbreviations(0x40, 0x100, texts);
+    b.place_zchars(0x400, {1, 7, 2, 6, 3, 8});
+    OpenStory open(b);
+    Decoded d = decode_at(0x400);
+    EXPECT_EQ(d.text, "sevenA0");
+    EXPECT_EQ(d.count, 7);
+}
+
+TEST(TextDecoder, NestedAbbreviationsExpandAndSelfReferenceEnds)
+{
+    StoryBuilder b(3, 0x800);
+    b.place_abbreviations(0x40, 0x100, {"in", "", ""});
+    // Entry 1 holds "<entry 0>ner"; entry 2 refers to itself.
+    std::vector<uint8_t> inner = {1, 0};
+    for (uint8_t z : b.zchars("ner"))
+        inner.push_back(z);
+    b.set_word(0x42, 0x180 / 2);
+    b.place_zchars(0x180, inner);
+    b.set_word(0x44, 0x1A0 / 2);
+    b.place_zchars(0x1A0, {1, 2, 6});
+    b.place_zchars(0x400, {1, 1, 0, 1, 2});
+    OpenStory open(b);
+    Decoded d = decode_at(0x400);
+    // The self-reference is expanded to the depth limit and then dropped.
+    std::string expected = "inner " + std::string(max_abbreviation_depth, 'a');
+    EXPECT_EQ(d.text, expected);
+    EXPECT_EQ(d.count, static_cast<int>(expected.size()));
+}
+
+TEST(TextDecoder, CustomAlphabet)
+{
+    StoryBuilder b(5, 0x800);
+    b.place_alphabet(0x300, "zyxwvutsrqponmlkjihgfedcba", "ZYXWVUTSRQPONMLKJIHGFEDCBA",
+                     "  9876543210.,!?_#'\"/\\-:()");
+    b.place_zchars(0x400, {6, 4, 6, 5, 8, 5, 7});
+    OpenStory open(b);
+    Decoded d = decode_at(0x400);
+    EXPECT_EQ(d.text, "zZ9\n");
+    EXPECT_EQ(d.count, 3);
+}
+
+TEST(TextDecoder, CustomAlphabetQuotesBecomeTildesInInformSyntax)
+{
+    StoryBuilder b(5, 0x800);
+    b.place_alphabet(0x300, "\"bcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                     "  0123456789.,!?_#'\"/\\-:()");
+    b.place_zchars(0x400, {6, 5, 25});
+    OpenStory open(b);
+    inform_syntax = true;
+    EXPECT_EQ(decode_at(0x400).text, "~~");
+}
+
+TEST(TextDecoder, AlphabetIsPerStory)
+{
+    StoryBuilder custom(5, 0x800);
+    custom.place_alphabet(0x300, "zyxwvutsrqponmlkjihgfedcba", "ZYXWVUTSRQPONMLKJIHGFEDCBA",
+                          "  9876543210.,!?_#'\"/\\-:()");
+    custom.place_zchars(0x400, {6});
+    {
+        OpenStory open(custom);
+        EXPECT_EQ(decode_at(0x400).text, "z");
+    }
+    StoryBuilder plain(5, 0x800);
+    plain.place_zchars(0x400, {6});
+    OpenStory open(plain);
+    EXPECT_EQ(decode_at(0x400).text, "a");
+}
+
+TEST(TextDecoder, CustomAlphabetBeyondTheResidentPartIsReadSafely)
+{
+    StoryBuilder b(5, 0x1000);
+    b.set_resident_size(0x200);
+    b.place_alphabet(0xE00, "zyxwvutsrqponmlkjihgfedcba", "ZYXWVUTSRQPONMLKJIHGFEDCBA",
+                     "  9876543210.,!?_#'\"/\\-:()");
+    b.place_zchars(0x100, {6});
+    b.finish();
+    OpenStory open(b);
+    EXPECT_EQ(decode_at(0x100).text, "z");
+}
+
+TEST(TextDecoder, StringWithoutEndBitStopsAtTheEndOfTheStory)
+{
+    StoryBuilder b(3, 0x800);
+    b.set_resident_size(0x400);
+    for (uint32_t a = 0x600; a < 0x800; a += 2)
+        b.set_word(a, 0x18C6);  // "aaa", no end bit
+    b.finish();
+    OpenStory open(b);
+    FatalResult r = capture_run([] {
+        uint32_t a = 0x600;
+        decode_zstring(a);
+    });
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.err, "\nFatal: game file read error\n");
+    // 768 letters: only the nine complete lines reached standard output.
+    std::string lines;
+    for (int i = 0; i < 9; ++i)
+        lines += std::string(79, 'a') + "\n";
+    EXPECT_EQ(r.out, lines);
+}
+
+} // namespace
