@@ -1,4 +1,6 @@
-int main()
+#include "zdisasm_main.h"
+
+int main(int argc, char** argv)
 {
-    return 1;
+    return run_zdisasm(argc, argv);
 }

@@ -1,0 +1,138 @@
+#include "action_notes.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "disassembly_state.h"
+#include "grammar_lines.h"
+#include "output_formatter.h"
+#include "story_file.h"
+
+namespace {
+
+GrammarLayout grammar{};
+
+// (routine header, table index) pairs in ascending order, read from the routine tables
+// the first time a routine is listed, so that each header is found by binary search
+// instead of a scan of every table for every routine.
+struct RoutineIndex {
+    bool built = false;
+    std::vector<std::pair<uint32_t, uint32_t>> actions;
+    std::vector<std::pair<uint32_t, uint32_t>> preactions;
+    std::vector<std::pair<uint32_t, uint32_t>> parsing_routines;
+};
+
+RoutineIndex routine_index;
+
+std::vector<std::pair<uint32_t, uint32_t>> read_routine_table(uint32_t table, uint32_t count)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    entries.reserve(count);
+    uint32_t address = table;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t word = fetch_word(address);
+        entries.emplace_back(word * version_params.packed_scale +
+                                 story_header.routines_offset * version_params.length_scale,
+                             i);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+void build_routine_index()
+{
+    routine_index.built = true;
+    const auto type = grammar.parser_type;
+    routine_index.actions = read_routine_table(grammar.action_table_start, grammar.action_count);
+    if (type == ParserType::infocom_fixed || type == ParserType::infocom_variable ||
+        type == ParserType::infocom_v6) {
+        routine_index.preactions = read_routine_table(grammar.preaction_table_start, grammar.action_count);
+    } else if (type == ParserType::inform5 || type == ParserType::inform_gv1) {
+        routine_index.parsing_routines =
+            read_routine_table(grammar.preaction_table_start, grammar.parsing_routine_count);
+    }
+}
+
+void open_note(const char* heading)
+{
+    print_formatted("%s", heading);
+    print_formatted("        ");
+    set_indent(true);
+}
+
+uint32_t attribute_names()
+{
+    return inform_tables.attribute_names_start;
+}
+
+using IndexRange = std::pair<std::vector<std::pair<uint32_t, uint32_t>>::const_iterator,
+                             std::vector<std::pair<uint32_t, uint32_t>>::const_iterator>;
+
+// The table indices that name the routine, in ascending order.
+IndexRange entries_for(const std::vector<std::pair<uint32_t, uint32_t>>& entries, uint32_t header)
+{
+    auto first = std::lower_bound(entries.begin(), entries.end(), std::make_pair(header, uint32_t{0}));
+    auto last = first;
+    while (last != entries.end() && last->first == header) {
+        ++last;
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+void set_action_grammar(const GrammarLayout& layout)
+{
+    grammar = layout;
+    routine_index = RoutineIndex{};
+}
+
+void clear_action_notes()
+{
+    set_action_grammar(GrammarLayout{});
+}
+
+void print_action_notes(uint32_t header)
+{
+    // Without parse tables the other layout fields mean nothing.
+    if (grammar.verb_count == 0) {
+        return;
+    }
+    if (!routine_index.built) {
+        build_routine_index();
+    }
+    const GrammarLayout& g = grammar;
+    IndexRange range = entries_for(routine_index.actions, header);
+    if (range.first != range.second) {
+        open_note("    Action routine for:\n");
+        for (auto entry = range.first; entry != range.second; ++entry) {
+            list_lines_for_action(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
+                                  g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+        }
+    }
+    set_indent(false);
+    range = entries_for(routine_index.preactions, header);
+    if (range.first != range.second) {
+        open_note("    Pre-action routine for:\n");
+        for (auto entry = range.first; entry != range.second; ++entry) {
+            list_lines_for_action(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
+                                  g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+        }
+    }
+    range = entries_for(routine_index.parsing_routines, header);
+    if (range.first != range.second) {
+        open_note("    Parsing routine for:\n");
+        for (auto entry = range.first; entry != range.second; ++entry) {
+            list_lines_for_parsing_routine(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
+                                           g.byte_preposition_numbers, g.preposition_table_start,
+                                           attribute_names());
+        }
+    }
+    if (g.parser_type == ParserType::inform_gv2 && uses_parsing_routine(header, g.verb_table_start, g.verb_count)) {
+        open_note("    Parsing routine for:\n");
+        list_lines_for_parsing_routine(header, g.verb_table_start, g.verb_count, g.parser_type,
+                                       g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+    }
+    set_indent(false);
+}

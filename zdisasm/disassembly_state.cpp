@@ -1,0 +1,183 @@
+#include "disassembly_state.h"
+
+#include <algorithm>
+
+#include "fatal.h"
+#include "story_file.h"
+
+ListingOptions listing_options;
+CodeScan code_scan;
+DictionaryBounds dictionary_bounds;
+std::vector<RoutineRecord> routine_list;
+std::vector<StringRecord> string_list;
+uint32_t text_end = 0;
+InformNameTables inform_tables{};
+
+namespace {
+
+// The walk of the analysis pass meets routines in ascending order, so inserting at the
+// end is the common case; the records are kept sorted for binary search.
+std::vector<RoutineRecord>::iterator find_routine(uint32_t address)
+{
+    return std::lower_bound(routine_list.begin(), routine_list.end(), address,
+                            [](const RoutineRecord& record, uint32_t key) { return record.address < key; });
+}
+
+RoutineRecord* current_record()
+{
+    if (!code_scan.has_current_routine) {
+        return nullptr;
+    }
+    auto found = find_routine(code_scan.current_routine);
+    if (found == routine_list.end() || found->address != code_scan.current_routine) {
+        return nullptr;
+    }
+    return &*found;
+}
+
+bool in_data_stretch(uint32_t address)
+{
+    return code_scan.data_start != 0 && address >= code_scan.data_start && address < code_scan.data_end;
+}
+
+}  // namespace
+
+void clear_story_state()
+{
+    code_scan = CodeScan{};
+    dictionary_bounds = DictionaryBounds{};
+    inform_tables = InformNameTables{};
+    discard_routines();
+    string_list.clear();
+    string_list.shrink_to_fit();
+    text_end = story.story_size;
+}
+
+void reset_disassembly_state()
+{
+    listing_options = ListingOptions{};
+    clear_story_state();
+    text_end = 0;
+}
+
+DictionaryBounds measure_dictionary_bounds()
+{
+    DictionaryBounds bounds;
+    const uint32_t dictionary = story_header.dictionary;
+    const uint32_t separators = resident_byte(dictionary);
+    bounds.first_entry = dictionary + 4 + separators;
+    bounds.entry_length = resident_byte(dictionary + 1 + separators);
+    bounds.entry_count = resident_word(dictionary + 2 + separators);
+    bounds.entries_end = bounds.first_entry + bounds.entry_count * bounds.entry_length;
+    return bounds;
+}
+
+bool is_word_entry(uint32_t address)
+{
+    const DictionaryBounds& bounds = dictionary_bounds;
+    if (address < bounds.first_entry || address >= bounds.entries_end || bounds.entry_length == 0) {
+        return false;
+    }
+    return (address - bounds.first_entry) % bounds.entry_length == 0;
+}
+
+void note_routine(uint32_t address)
+{
+    auto found = find_routine(address);
+    if (found == routine_list.end() || found->address != address) {
+        routine_list.insert(found, RoutineRecord{address, 0, {}});
+    }
+    code_scan.has_current_routine = true;
+    code_scan.current_routine = address;
+}
+
+void note_label(uint32_t address)
+{
+    RoutineRecord* record = current_record();
+    if (record == nullptr) {
+        return;
+    }
+    auto& labels = record->labels;
+    auto found = std::lower_bound(labels.begin(), labels.end(), address,
+                                  [](const LabelRecord& label, uint32_t key) { return label.address < key; });
+    if (found == labels.end() || found->address != address) {
+        labels.insert(found, LabelRecord{address, 0});
+    }
+}
+
+int32_t label_number_at(uint32_t address, bool insist)
+{
+    const RoutineRecord* record = current_record();
+    if (record != nullptr) {
+        const auto& labels = record->labels;
+        auto found = std::lower_bound(labels.begin(), labels.end(), address,
+                                      [](const LabelRecord& label, uint32_t key) { return label.address < key; });
+        if (found != labels.end() && found->address == address) {
+            return found->number;
+        }
+    }
+    if (insist) {
+        fatal("\nFatal: cannot find label!\n");
+    }
+    return 0;
+}
+
+int32_t routine_number_at(uint32_t address, bool insist)
+{
+    auto found = find_routine(address);
+    if (found != routine_list.end() && found->address == address) {
+        if (insist) {
+            code_scan.has_current_routine = true;
+            code_scan.current_routine = address;
+        }
+        return found->number;
+    }
+    if (insist) {
+        fatal("\nFatal: cannot find routine!\n");
+    }
+    return 0;
+}
+
+void assign_numbers()
+{
+    int32_t next_routine = 1;
+    for (RoutineRecord& routine : routine_list) {
+        if (in_data_stretch(routine.address)) {
+            routine.number = 0;
+            continue;
+        }
+        routine.number = next_routine++;
+        int32_t next_label = 1;
+        for (LabelRecord& label : routine.labels) {
+            label.number = next_label++;
+        }
+    }
+}
+
+void discard_routines()
+{
+    routine_list.clear();
+    code_scan.has_current_routine = false;
+    code_scan.current_routine = 0;
+}
+
+void add_string(uint32_t address, int32_t number)
+{
+    if (!string_list.empty() && string_list.back().address >= address) {
+        return;
+    }
+    string_list.push_back(StringRecord{address, number});
+}
+
+int32_t string_number_at(uint32_t address)
+{
+    if (!(code_scan.high < address && address < text_end)) {
+        return 0;
+    }
+    auto found = std::lower_bound(string_list.begin(), string_list.end(), address,
+                                  [](const StringRecord& record, uint32_t key) { return record.address < key; });
+    if (found != string_list.end() && found->address == address) {
+        return found->number;
+    }
+    return 0;
+}

@@ -1,0 +1,405 @@
+#include "instruction_listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "disassembly_state.h"
+#include "inform_names.h"
+#include "object_table.h"
+#include "output_formatter.h"
+#include "story_file.h"
+#include "text_decoder.h"
+
+namespace {
+
+bool alternate()
+{
+    return listing_options.alternate_syntax;
+}
+
+void warn(const char* message)
+{
+    std::fputs(message, stderr);
+}
+
+const char* stack_operand()
+{
+    return alternate() ? "sp" : "(SP)+";
+}
+
+void print_string_number(int32_t number)
+{
+    print_formatted("%c%03d", alternate() ? 's' : 'S', number);
+}
+
+uint32_t unpack_string(uint16_t packed)
+{
+    return packed * version_params.packed_scale + story_header.strings_offset * version_params.length_scale;
+}
+
+uint32_t unpack_routine(uint16_t packed)
+{
+    return packed * version_params.packed_scale + story_header.routines_offset * version_params.length_scale;
+}
+
+struct NamedValue {
+    int value;
+    const char* plain;
+    const char* alternative;
+};
+
+constexpr NamedValue text_styles[] = {
+    {0, "ROMAN", "roman"},         {1, "REVERSE", "reverse"},       {2, "BOLDFACE", "boldface"},
+    {4, "EMPHASIS", "emphasis"},   {8, "FIXED_FONT", "fixed_font"},
+};
+
+constexpr NamedValue output_streams[] = {
+    {1, "OUTPUT_ENABLE", "output_enable"},         {2, "SCRIPTING_ENABLE", "scripting_enable"},
+    {3, "REDIRECT_ENABLE", "redirect_enable"},     {4, "RECORD_ENABLE", "record_enable"},
+    {-1, "OUTPUT_DISABLE", "output_disable"},      {-2, "SCRIPTING_DISABLE", "scripting_disable"},
+    {-3, "REDIRECT_DISABLE", "redirect_disable"},  {-4, "RECORD_DISABLE", "record_disable"},
+};
+
+template <std::size_t n>
+bool print_named(const NamedValue (&names)[n], int value)
+{
+    for (const NamedValue& named : names) {
+        if (named.value == value) {
+            print_formatted("%s", alternate() ? named.alternative : named.plain);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void print_line_prefix(uint32_t pc)
+{
+    if (listing_options.labels) {
+        const int32_t number = label_number_at(pc, false);
+        if (number != 0) {
+            print_formatted("%c%04d: ", alternate() ? 'l' : 'L', number);
+        } else {
+            print_formatted("       ");
+        }
+    } else {
+        print_formatted("%5lx:  ", static_cast<unsigned long>(pc));
+    }
+}
+
+void print_instruction(const DecodedInstruction& instruction)
+{
+    const OpcodeInfo& info = *instruction.info;
+    if (listing_options.hex_dump) {
+        print_instruction_hex(instruction);
+    }
+    print_opcode_name(info);
+    const bool grouped_call = !alternate() && info.flow == FlowKind::call;
+    for (int index = 0; index < instruction.operand_count; ++index) {
+        if (index > 0) {
+            if (grouped_call && index == 1) {
+                print_formatted(" (");
+            } else {
+                print_formatted("%s", alternate() ? " " : ",");
+            }
+        }
+        spell_operand(instruction, index);
+    }
+    if (grouped_call && instruction.operand_count >= 2) {
+        print_formatted(")");
+    }
+    if (instruction.operand_count >= 1 && info.result != ResultKind::none) {
+        print_formatted(" ");
+    }
+    if (instruction.has_store) {
+        spell_store(instruction.store_variable);
+        if (instruction.has_branch) {
+            print_formatted(" ");
+        }
+    }
+    if (instruction.has_branch) {
+        spell_branch(instruction);
+    }
+    if (instruction.has_text) {
+        uint32_t address = instruction.text_start;
+        print_quoted_zstring(address);
+    }
+    print_formatted("\n");
+}
+
+void print_instruction_hex(const DecodedInstruction& instruction)
+{
+    // Everything before an embedded string is the instruction's own bytes in order:
+    // opcode byte(s), type byte or word, operands, store byte, branch bytes.
+    const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
+    int columns = 0;
+    for (uint32_t address = instruction.start; address < bytes_end;) {
+        print_formatted("%02x ", fetch_byte(address));
+        ++columns;
+    }
+    if (instruction.has_text) {
+        print_formatted("...");
+        ++columns;
+    }
+    if (columns <= 8) {
+        for (; columns < 8; ++columns) {
+            print_formatted("   ");
+        }
+    } else {
+        print_formatted("\n%31s", "");
+    }
+}
+
+void print_opcode_name(const OpcodeInfo& info)
+{
+    char name[32];
+    std::size_t length = 0;
+    for (; info.name[length] != '\0' && length + 1 < sizeof name; ++length) {
+        const char c = info.name[length];
+        name[length] = (alternate() && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    name[length] = '\0';
+    print_formatted("%-16s", name);
+}
+
+void spell_operand(const DecodedInstruction& instruction, int index)
+{
+    const Operand& operand = instruction.operands[index];
+    const bool small = operand.type == OperandType::small_constant;
+    const uint16_t value = operand.value;
+    switch (operand.kind) {
+    case OperandKind::unexpected:
+        std::fprintf(stderr, "\nWarning: Unexpected Parameter #%d near %05lx\n", index,
+                     static_cast<unsigned long>(operand.end_address));
+        print_constant(value, small);
+        break;
+    case OperandKind::value: {
+        const int32_t number = string_number_at(unpack_string(value));
+        if (number != 0) {
+            print_string_number(number);
+        }
+        if (is_word_entry(value)) {
+            if (number != 0) {
+                print_formatted(" %s ", alternate() ? "or" : "OR");
+            }
+            uint32_t address = value;
+            print_quoted_zstring(address);
+        } else if (number == 0) {
+            print_constant(value, small);
+        }
+        break;
+    }
+    case OperandKind::variable:
+        if (value == 0) {
+            print_formatted("%s", stack_operand());
+        } else {
+            print_variable_name(value);
+        }
+        break;
+    case OperandKind::number:
+        print_constant(value, small);
+        break;
+    case OperandKind::address:
+        if (is_word_entry(value)) {
+            uint32_t address = value;
+            print_quoted_zstring(address);
+        } else {
+            print_constant(value, small);
+        }
+        break;
+    case OperandKind::routine: {
+        const uint32_t header = unpack_routine(value);
+        if (!listing_options.labels) {
+            print_formatted("%lx", static_cast<unsigned long>(header));
+        } else if (value == 0) {
+            print_constant(value, small);
+        } else {
+            const int32_t number = routine_number_at(header, false);
+            if (number != 0) {
+                print_formatted("%c%04d", alternate() ? 'r' : 'R', number);
+            } else {
+                warn("\nWarning: found call to nonexistent routine!\n");
+                print_formatted("%lx", static_cast<unsigned long>(header));
+            }
+        }
+        break;
+    }
+    case OperandKind::object:
+        if (value == 0 || !print_object_short_name(value)) {
+            print_constant(value, small);
+        }
+        break;
+    case OperandKind::packed_string: {
+        const uint32_t address = unpack_string(value);
+        const int32_t number = string_number_at(address);
+        if (number != 0) {
+            print_string_number(number);
+        } else {
+            warn("\nWarning: printing of nonexistent string\n");
+            print_formatted("%lx", static_cast<unsigned long>(address));
+        }
+        break;
+    }
+    case OperandKind::label:
+        if (listing_options.labels) {
+            print_formatted("%c%04d", alternate() ? 'l' : 'L', label_number_at(operand.target, true));
+        } else {
+            print_formatted("%lx", static_cast<unsigned long>(operand.target));
+        }
+        break;
+    case OperandKind::character: {
+        const int c = value & 0xFF;
+        if (c >= 0x20 && c <= 0x7E) {
+            print_formatted("'%c'", c);
+        } else {
+            print_constant(value, small);
+        }
+        break;
+    }
+    case OperandKind::text_style:
+        if (!print_named(text_styles, value)) {
+            print_constant(value, small);
+        }
+        break;
+    case OperandKind::stream:
+        if (!print_named(output_streams, static_cast<int16_t>(value))) {
+            print_constant(value, small);
+        }
+        break;
+    case OperandKind::indirect_variable:
+        if (value == 0) {
+            print_formatted("[%s]", stack_operand());
+        } else {
+            print_formatted("[");
+            print_variable_name(value);
+            print_formatted("]");
+        }
+        break;
+    case OperandKind::property:
+        if (!print_property_name(inform_tables.property_names_start, value)) {
+            print_constant(value, small);
+        }
+        break;
+    case OperandKind::attribute:
+        if (!print_attribute_name(inform_tables.attribute_names_start, value)) {
+            print_constant(value, small);
+        }
+        break;
+    }
+}
+
+void spell_store(uint8_t variable)
+{
+    print_formatted("-> ");
+    if (variable == 0) {
+        print_formatted("%s", alternate() ? "sp" : "-(SP)");
+    } else {
+        print_variable_name(variable);
+    }
+}
+
+void spell_branch(const DecodedInstruction& instruction)
+{
+    const int32_t offset = instruction.branch_offset;
+    const bool returns = offset == 0 || offset == 1;
+    if (alternate() && listing_options.labels && instruction.long_branch && !returns) {
+        print_formatted("?");
+    }
+    if (alternate()) {
+        print_formatted("%s", instruction.branch_on_true ? "" : "~");
+    } else {
+        print_formatted("%s", instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
+    }
+    if (offset == 0) {
+        print_formatted("%s", alternate() ? "rfalse" : " RFALSE");
+    } else if (offset == 1) {
+        print_formatted("%s", alternate() ? "rtrue" : " RTRUE");
+    } else if (listing_options.labels) {
+        print_formatted("%s%04d", alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
+    } else {
+        print_formatted("%s%lx", alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
+    }
+}
+
+void print_variable_name(uint32_t variable)
+{
+    if (variable >= 1 && variable <= 15) {
+        if (alternate()) {
+            print_formatted("local%d", static_cast<int>(variable - 1));
+        } else {
+            print_formatted("L%02x", static_cast<unsigned>(variable - 1));
+        }
+        return;
+    }
+    if (listing_options.symbolic && print_global_name(variable - 16)) {
+        return;
+    }
+    print_formatted("%c%02x", alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
+}
+
+void print_constant(uint16_t value, bool small_constant)
+{
+    if (small_constant) {
+        print_formatted("#%02x", static_cast<unsigned>(value));
+    } else {
+        print_formatted("#%04x", static_cast<unsigned>(value));
+    }
+}
+
+bool print_object_short_name(uint32_t object_number)
+{
+    uint32_t entry = entry_address(object_number) + (story_header.version <= 3 ? 7 : 12);
+    uint32_t name = fetch_word(entry);
+    if (fetch_byte(name) == 0) {
+        return false;
+    }
+    print_quoted_zstring(name);
+    return true;
+}
+
+void print_quoted_zstring(uint32_t& address)
+{
+    print_formatted("\"");
+    decode_zstring(address);
+    print_formatted("\"");
+}
+
+void hex_dump_range(uint32_t first, uint32_t last)
+{
+    if (first > last) {
+        return;
+    }
+    for (uint32_t line = first & ~uint32_t{15}; line <= last; line += 16) {
+        uint8_t bytes[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t address = line + i;
+            if (address >= first && address <= last) {
+                uint32_t at = address;
+                bytes[i] = fetch_byte(at);
+            }
+        }
+        print_formatted("%5lx: ", static_cast<unsigned long>(line));
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t address = line + i;
+            if (address >= first && address <= last) {
+                print_formatted("%02x ", bytes[i]);
+            } else {
+                print_formatted("   ");
+            }
+        }
+        for (uint32_t i = 0; i < 16; ++i) {
+            const uint32_t address = line + i;
+            if (address >= first && address <= last) {
+                const int c = bytes[i];
+                print_formatted("%c", (c >= 0x20 && c <= 0x7E) ? c : '.');
+            } else {
+                print_formatted(" ");
+            }
+        }
+        print_formatted("\n");
+        if (line > 0xFFFFFFFFu - 16) {
+            break;
+        }
+    }
+}

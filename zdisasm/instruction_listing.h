@@ -1,0 +1,25 @@
+// The listing line of one instruction in either syntax, and the hex dump of data.
+#pragma once
+
+#include <cstdint>
+
+#include "instruction_decoder.h"
+
+void print_line_prefix(uint32_t pc);
+// The rest of the line: hex bytes with -d, name, operands, store, branch, text, line end.
+void print_instruction(const DecodedInstruction& instruction);
+
+void print_instruction_hex(const DecodedInstruction& instruction);
+void print_opcode_name(const OpcodeInfo& info);
+void spell_operand(const DecodedInstruction& instruction, int index);
+void spell_store(uint8_t variable);
+void spell_branch(const DecodedInstruction& instruction);
+
+void print_variable_name(uint32_t variable);
+void print_constant(uint16_t value, bool small_constant);
+bool print_object_short_name(uint32_t object_number);
+// Leaves address just past the string.
+void print_quoted_zstring(uint32_t& address);
+
+// Both addresses inclusive; whole 16-byte lines from the one holding first.
+void hex_dump_range(uint32_t first, uint32_t last);
