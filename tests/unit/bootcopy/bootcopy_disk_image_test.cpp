@@ -1,47 +1,17 @@
 // The program's own disk layer, through the built program: disk images of every geometry,
 // and reads past their end failing as "sector not found".
 #include "disk_image_builder.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
-const std::string program_path = std::string(ZTOOLS_BINARY_DIR) + "/bootcopy/bootcopy";
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-}
-
-RunResult run_program(const std::vector<std::string>& arguments)
-{
-    const std::string out_path = scratch_path("bootcopy-image.out");
-    const std::string err_path = scratch_path("bootcopy-image.err");
-    std::string command = quoted(program_path);
-    for (const std::string& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    command += " </dev/null >" + quoted(out_path) + " 2>" + quoted(err_path);
-    const int wait_status = std::system(command.c_str());
-    const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    return {status, read_text(out_path), read_text(err_path)};
-}
+const std::string program_path = tool_path("bootcopy");
 
 class BootcopyDiskImage : public testing::Test {
 protected:
@@ -50,10 +20,10 @@ protected:
         if (!std::filesystem::exists(program_path)) {
             GTEST_SKIP() << "the bootcopy program is not built at " << program_path;
         }
-        copy_path = scratch_path("bootcopy-image.copy");
-        image_path = scratch_path("bootcopy-image.img");
-        std::filesystem::remove(copy_path);
+        copy_path = scratch.file("bootcopy.copy");
+        image_path = scratch.file("bootcopy.img");
     }
+    const ScratchDir scratch;
     std::string copy_path;
     std::string image_path;
 };
@@ -80,7 +50,7 @@ TEST_F(BootcopyDiskImage, GeometryFollowsTheImageSize)
         std::vector<uint8_t> image = build_disk_image(c.layout, story, 6);
         image.resize(image.size() + c.extra_bytes, 0xF6);
         write_bytes(image_path, image);
-        const RunResult result = run_program({copy_path, "6", "0", image_path});
+        const RunResult result = run_program(program_path, {copy_path, "6", "0", image_path});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "game copied OK\n");
         EXPECT_EQ(result.err, "");
@@ -94,7 +64,7 @@ TEST_F(BootcopyDiskImage, StartTracksZeroAndThirtyNine)
         SCOPED_TRACE(start_track);
         const std::vector<uint8_t> story = craft_story(4096, 3, 2, static_cast<uint32_t>(start_track));
         write_bytes(image_path, build_disk_image({2, 9, 40}, story, start_track));
-        const RunResult result = run_program({copy_path, std::to_string(start_track), "1", image_path});
+        const RunResult result = run_program(program_path, {copy_path, std::to_string(start_track), "1", image_path});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "game copied OK\n");
         EXPECT_EQ(read_bytes(copy_path), story);
@@ -121,7 +91,7 @@ TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         write_bytes(image_path, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.image_size)));
-        const RunResult result = run_program({copy_path, "6", "0", image_path});
+        const RunResult result = run_program(program_path, {copy_path, "6", "0", image_path});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
@@ -132,7 +102,7 @@ TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
 // An image or device that cannot be opened answers like a drive that is not ready.
 TEST_F(BootcopyDiskImage, MissingImageIsADriveNotReady)
 {
-    const RunResult result = run_program({copy_path, "6", "1", scratch_path("no-such-image.img")});
+    const RunResult result = run_program(program_path, {copy_path, "6", "1", scratch.file("no-such-image.img")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "error 128 from drive #1, track #6\n");
@@ -141,7 +111,7 @@ TEST_F(BootcopyDiskImage, MissingImageIsADriveNotReady)
 
 TEST_F(BootcopyDiskImage, ProgramPrintsItsUsageText)
 {
-    const RunResult result = run_program({});
+    const RunResult result = run_program(program_path, {});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "usage: " + program_path + " story-file-name [start track [drive]]\n\n"

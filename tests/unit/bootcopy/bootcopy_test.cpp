@@ -4,6 +4,7 @@
 #include "bootcopy_main.h"
 #include "disk_image_builder.h"
 #include "memory_disk.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,9 @@ namespace {
 
 constexpr std::size_t track_size = 4096;
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult run(std::vector<std::string> arguments)
+RunResult run(const std::vector<std::string>& arguments)
 {
-    arguments.insert(arguments.begin(), "bootcopy");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = run_bootcopy(static_cast<int>(arguments.size()), argv.data());
-    RunResult result{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return result;
+    return run_in_process(run_bootcopy, "bootcopy", arguments);
 }
 
 std::vector<int> track_range(int first, int last)
@@ -63,9 +48,9 @@ protected:
     void SetUp() override
     {
         memory_disk_clear();
-        copy_path = scratch_path("bootcopy.copy");
-        std::filesystem::remove(copy_path);
+        copy_path = scratch.file("bootcopy.copy");
     }
+    const ScratchDir scratch;
     std::string copy_path;
 };
 
@@ -317,7 +302,7 @@ TEST_F(Bootcopy, FailedFileOperationsAreNamed)
         bool disk_read;
     };
     const Case cases[] = {
-        {scratch_path("no-such-directory/copy"), "fopen: No such file or directory\n", false},
+        {scratch.file("no-such-directory/copy"), "fopen: No such file or directory\n", false},
         {"", "fopen: No such file or directory\n", false},
         {"/dev/full", "fwrite: No space left on device\n", true},
     };

@@ -2,6 +2,7 @@
 // its header gives.
 #include "check_main.h"
 #include "disk_image_builder.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -34,25 +35,19 @@ TEST(CheckCorpus, EveryStoryPassesAndItsCopyIsCutToTheHeadersLength)
     }
     std::sort(stories.begin(), stories.end());
     ASSERT_FALSE(stories.empty());
+    const ScratchDir scratch;
 
     for (const std::filesystem::path& path : stories) {
         SCOPED_TRACE(path.filename().string());
         const std::vector<uint8_t> story = read_bytes(path.string());
         ASSERT_GE(story.size(), 64u);
-        std::string story_argument = path.string();
-        std::string copy_argument = scratch_path("corpus.copy");
-        std::string program = "check";
-        char* argv[] = {program.data(), story_argument.data(), copy_argument.data(), nullptr};
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int status = run_check(3, argv);
-        const std::string out = testing::internal::GetCapturedStdout();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(out, "Checksum OK\n");
-        EXPECT_EQ(err, "");
+        const std::string copy_path = scratch.file("corpus.copy");
+        const RunResult result = run_in_process(run_check, "check", {path.string(), copy_path});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "Checksum OK\n");
+        EXPECT_EQ(result.err, "");
 
-        const std::vector<uint8_t> copy = read_bytes(copy_argument);
+        const std::vector<uint8_t> copy = read_bytes(copy_path);
         const uint32_t length = header_length_in_bytes(story);
         ASSERT_LE(length, story.size());
         EXPECT_EQ(copy.size(), length);

@@ -1,6 +1,7 @@
 // check run in-process over crafted stories: verdicts, copies, chunking and failure reports.
 #include "check_main.h"
 #include "disk_image_builder.h"
+#include "program_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -11,30 +12,21 @@
 
 namespace {
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
+// The scratch directory of the test program; standard input is the given text, or an empty
+// file, so a prompt never waits.
+const ScratchDir scratch;
 
-// Standard input is the given text, or an empty file, so a prompt never waits.
-RunResult run(std::vector<std::string> arguments, const std::string& input = "")
+std::string scratch_path(const std::string& name)
+{
+    return scratch.file(name);
+}
+
+RunResult run(const std::vector<std::string>& arguments, const std::string& input = "")
 {
     const std::string input_path = scratch_path("check-input.txt");
-    write_bytes(input_path, std::vector<uint8_t>(input.begin(), input.end()));
+    write_file(input_path, input);
     EXPECT_NE(std::freopen(input_path.c_str(), "r", stdin), nullptr);
-
-    arguments.insert(arguments.begin(), "check");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = run_check(static_cast<int>(arguments.size()), argv.data());
-    RunResult result{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return result;
+    return run_in_process(run_check, "check", arguments);
 }
 
 std::vector<uint8_t> first_bytes(const std::vector<uint8_t>& bytes, std::size_t count)
