@@ -30,8 +30,10 @@ Scan scan(std::vector<std::string> words)
             if (c == -1)
                 break;
             std::string item(1, static_cast<char>(c));
-            if (option_argument != nullptr)
-                item += "=" + std::string(option_argument);
+            if (option_argument != nullptr) {
+                item += '=';
+                item += option_argument;
+            }
             s.results.push_back(item);
         }
     });
