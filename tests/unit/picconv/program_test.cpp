@@ -1,0 +1,358 @@
+// picconv as a whole program: command line, directory, report lines and failures.
+#include "picconv_run.h"
+#include "picture_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+#ifdef SMALL_MEMORY_MODEL
+constexpr int failed = 255;
+#else
+constexpr int failed = 1;
+#endif
+
+const std::string usage_text_tail =
+    " picture-file\n\n"
+    "picconv version 7/2 - convert Infocom MG1/EG1 files to GIF. By Zorvath\n"
+    "Works with V6 Infocom games.\n";
+
+struct Workspace {
+    std::string dir = make_work_dir();
+    ~Workspace() { std::filesystem::remove_all(dir); }
+
+    std::string write(const std::vector<uint8_t>& bytes, const std::string& name = "pictures.mg1") const
+    {
+        write_binary_file(dir + "/" + name, bytes);
+        return name;
+    }
+    ProgramRun run(const PictureFileSpec& spec) const { return run_picconv_program(dir, {picconv_path(), write(build_picture_file(spec))}); }
+    ProgramRun run_bytes(const std::vector<uint8_t>& bytes) const { return run_picconv_program(dir, {picconv_path(), write(bytes)}); }
+};
+
+// A small picture of four pixels, with its image data.
+PictureSpec small_picture(int16_t number)
+{
+    return make_picture(number, 2, 2, {1, 2, 3, 4});
+}
+
+ColourMap colour_map(uint8_t count, std::size_t written)
+{
+    ColourMap map;
+    map.count = count;
+    for (std::size_t i = 0; i < written * 3; ++i)
+        map.colours.push_back(static_cast<uint8_t>(10 + i));
+    return map;
+}
+
+TEST(PicconvCommandLine, WrongNumberOfArgumentsPrintsUsage)
+{
+    Workspace work;
+    const std::vector<std::vector<std::string>> cases = {
+        {picconv_path()},
+        {picconv_path(), "a.mg1", "b.mg1"},
+    };
+    for (const auto& args : cases) {
+        const ProgramRun run = run_picconv_program(work.dir, args);
+        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "usage: " + picconv_path() + usage_text_tail);
+    }
+    // The usage line names the program as it was invoked.
+    const ProgramRun run = run_picconv_program(work.dir, {"convert-me"});
+    EXPECT_EQ(run.err, "usage: convert-me" + usage_text_tail);
+}
+
+TEST(PicconvFailures, MissingFileIsAnFopenFailure)
+{
+    Workspace work;
+    const ProgramRun run = run_picconv_program(work.dir, {picconv_path(), "no-such-file.mg1"});
+    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fopen: No such file or directory\n");
+}
+
+// A file that simply ends sets no error number; the report names the end of the file
+// instead of whatever an earlier call left behind.
+TEST(PicconvFailures, FilesShorterThanTheHeaderEndBeforeTheTotalLine)
+{
+    Workspace work;
+    for (std::size_t size : {0, 1, 4, 15}) {
+        SCOPED_TRACE(size);
+        const ProgramRun run = work.run_bytes(std::vector<uint8_t>(size, 0));
+        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
+    }
+}
+
+TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
+{
+    PictureFileSpec two;
+    two.pictures = {small_picture(1), small_picture(2)};
+    const std::vector<uint8_t> whole = build_picture_file(two);
+    PictureFileSpec hostile;
+    hostile.pictures = {small_picture(1)};
+    hostile.picture_count = 65535;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* out;
+    };
+    const std::vector<Case> cases = {
+        // Cut inside the second entry (16 + 14 + 5 bytes).
+        {"cut in an entry", std::vector<uint8_t>(whole.begin(), whole.begin() + 35), "Total number of images is 2.\n"},
+        {"cut after the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 16), "Total number of images is 2.\n"},
+        {"count far beyond the entries", build_picture_file(hostile), "Total number of images is 65535.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace work;
+        const ProgramRun run = work.run_bytes(c.bytes);
+        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
+        EXPECT_TRUE(gif_files(work.dir).empty());
+    }
+}
+
+TEST(PicconvReport, OneLinePerEntry)
+{
+    Workspace work;
+    PictureFileSpec spec;
+    PictureSpec no_data = small_picture(5);
+    no_data.has_data = false;
+    no_data.width = 640;
+    no_data.height = 480;
+    PictureSpec map1 = small_picture(6);
+    map1.colour_map = colour_map(1, 1);
+    PictureSpec map3 = small_picture(7);
+    map3.colour_map = colour_map(3, 3);
+    PictureSpec map14 = small_picture(8);
+    map14.colour_map = colour_map(14, 14);
+    PictureSpec map20 = small_picture(9);
+    map20.colour_map = colour_map(20, 20);
+    PictureSpec transparent = small_picture(10);
+    transparent.flags = 0xC001;  // transparent colour 12
+    PictureSpec transparent_map = small_picture(1234);
+    transparent_map.flags = 0x0FF1;  // colour 0; the bits between are not interpreted
+    transparent_map.colour_map = colour_map(3, 3);
+    PictureSpec not_transparent = small_picture(-3);
+    not_transparent.flags = 0xF0FE;
+    spec.pictures = {no_data, map1, map3, map14, map20, transparent, transparent_map, not_transparent};
+
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    // Colour maps follow the 16-byte header and the eight 14-byte entries (offset 128),
+    // each followed by its picture's 7 bytes of image data.
+    EXPECT_EQ(run.out,
+              "Total number of images is 8.\n"
+              "pic 005   size 640 x 480   16 colours   colour map ------\n"
+              "pic 006   size   2 x   2    3 colours   colour map $00080\n"
+              "pic 007   size   2 x   2    5 colours   colour map $0008b\n"
+              "pic 008   size   2 x   2   16 colours   colour map $0009c\n"
+              "pic 009   size   2 x   2   16 colours   colour map $000ce\n"
+              "pic 010   size   2 x   2   16 colours   colour map ------   transparent is 12\n"
+              "pic 1234   size   2 x   2    5 colours   colour map $00119   transparent is 0\n"
+              "pic -03   size   2 x   2   16 colours   colour map ------\n");
+    EXPECT_EQ(gif_files(work.dir), (std::vector<std::string>{"pix-03.gif", "pix006.gif", "pix007.gif", "pix008.gif",
+                                                             "pix009.gif", "pix010.gif", "pix1234.gif"}));
+}
+
+TEST(PicconvReport, TwelveByteEntriesCarryNoColourMap)
+{
+    for (uint8_t entry_size : {12, 8, 0, 255}) {
+        SCOPED_TRACE(static_cast<int>(entry_size));
+        Workspace work;
+        PictureFileSpec spec;
+        spec.entry_size = entry_size;
+        spec.pictures = {small_picture(1), small_picture(2)};
+        spec.pictures[1].flags = 0x3001;
+        const ProgramRun run = work.run(spec);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out,
+                  "Total number of images is 2.\n"
+                  "pic 001   size   2 x   2   16 colours   colour map ------\n"
+                  "pic 002   size   2 x   2   16 colours   colour map ------   transparent is 3\n");
+        EXPECT_EQ(gif_files(work.dir), (std::vector<std::string>{"pix001.gif", "pix002.gif"}));
+    }
+}
+
+TEST(PicconvReport, DuplicateNumbersReplaceTheEarlierFile)
+{
+    Workspace work;
+    PictureFileSpec spec;
+    spec.pictures = {make_picture(3, 1, 1, {1}), make_picture(3, 2, 1, {5, 6})};
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix003.gif"});
+    const std::vector<uint8_t> gif = read_binary_file(work.dir + "/pix003.gif");
+    ASSERT_GE(gif.size(), 10u);
+    EXPECT_EQ(gif[6], 2);  // the second picture's width
+}
+
+TEST(PicconvFailures, ColourMapProblems)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> map_bytes;  // count byte and colours, as the file's last bytes
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"no colours", {0}, "fread: unexpected end of file\n"},
+        {"colours cut short", {3, 1, 2, 3, 4, 5, 6, 7}, "fread: unexpected end of file\n"},
+        {"count byte missing", {}, "fgetc: unexpected end of file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace work;
+        PictureFileSpec spec;
+        spec.pictures = {small_picture(1), small_picture(2)};
+        spec.pictures[1].has_data = false;
+        std::vector<uint8_t> bytes = build_picture_file(spec);
+        const uint32_t offset = static_cast<uint32_t>(bytes.size());
+        // The second entry's colour map offset (big-endian, at 16 + 14 + 11).
+        bytes[41] = static_cast<uint8_t>(offset >> 16);
+        bytes[42] = static_cast<uint8_t>(offset >> 8);
+        bytes[43] = static_cast<uint8_t>(offset);
+        bytes.insert(bytes.end(), c.map_bytes.begin(), c.map_bytes.end());
+        const ProgramRun run = work.run_bytes(bytes);
+        EXPECT_EQ(run.status, failed);
+        // Nothing is printed for the picture whose colour map fails.
+        EXPECT_EQ(run.out,
+                  "Total number of images is 2.\n"
+                  "pic 001   size   2 x   2   16 colours   colour map ------\n");
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix001.gif"});
+    }
+}
+
+TEST(PicconvFailures, OffsetsBeyondTheEndOfTheFile)
+{
+    struct Case {
+        const char* name;
+        bool data;
+        uint32_t offset;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"image data", true, 0xFFFFFF, "fread: unexpected end of file\n"},
+        {"image data just past the end", true, 0, "fread: unexpected end of file\n"},
+        {"colour map", false, 0xFFFFFF, "fgetc: unexpected end of file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace work;
+        PictureFileSpec spec;
+        spec.pictures = {small_picture(1)};
+        const std::size_t size = build_picture_file(spec).size();
+        const uint32_t offset = c.offset != 0 ? c.offset : static_cast<uint32_t>(size);
+        if (c.data)
+            spec.pictures[0].data_offset = offset;
+        else
+            spec.pictures[0].colour_map_offset = offset;
+        const ProgramRun run = work.run(spec);
+        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.err, c.error);
+        EXPECT_TRUE(run.out.starts_with("Total number of images is 1.\n"));
+    }
+}
+
+TEST(PicconvFailures, HostileDimensionsAreRefusedBeforeDecoding)
+{
+    Workspace work;
+    PictureFileSpec spec;
+    spec.pictures = {small_picture(1), small_picture(2)};
+    spec.pictures[1].width = 65535;
+    spec.pictures[1].height = 65535;
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, failed);
+    // The report line prints the dimensions as signed numbers.
+    EXPECT_EQ(run.out,
+              "Total number of images is 2.\n"
+              "pic 001   size   2 x   2   16 colours   colour map ------\n"
+              "pic 002   size  -1 x  -1   16 colours   colour map ------\n");
+    EXPECT_EQ(run.err, "Insufficient memory\n");
+    EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix001.gif"});
+}
+
+TEST(PicconvFailures, SixteenBitBuildLimits)
+{
+    // The smallest picture (256 x 256 = 65,536 pixels) and directory (4096 entries) that do not
+    // fit one 64 KB segment.
+    Workspace work;
+    PictureFileSpec big_picture;
+    big_picture.pictures = {make_picture(1, 256, 256, std::vector<uint8_t>(65536, 7))};
+    const ProgramRun picture_run = work.run(big_picture);
+
+    PictureFileSpec big_directory;
+    for (int i = 0; i < 4096; ++i) {
+        big_directory.pictures.push_back(make_picture(1, 1, 1, {0}));
+        big_directory.pictures.back().has_data = false;
+    }
+    const ProgramRun directory_run = work.run(big_directory);
+#ifdef SMALL_MEMORY_MODEL
+    EXPECT_EQ(picture_run.status, 255);
+    EXPECT_EQ(picture_run.err, "Insufficient memory\n");
+    EXPECT_EQ(directory_run.status, 255);
+    EXPECT_EQ(directory_run.out, "Total number of images is 4096.\n");
+    EXPECT_EQ(directory_run.err, "Insufficient memory\n");
+#else
+    EXPECT_EQ(picture_run.status, 0);
+    EXPECT_EQ(picture_run.err, "");
+    EXPECT_EQ(directory_run.status, 0);
+    EXPECT_EQ(directory_run.err, "");
+#endif
+}
+
+TEST(PicconvFailures, TruncatedImageDataKeepsTheFilesWritten)
+{
+    Workspace work;
+    PictureFileSpec spec;
+    PictureSpec cut = make_picture(24, 64, 64, noise_pixels(64 * 64, 16, 3));
+    cut.stream.resize(cut.stream.size() / 2);
+    spec.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, make_picture(25, 1, 1, {0})};
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.err, "fread: unexpected end of file\n");
+    EXPECT_EQ(run.out,
+              "Total number of images is 3.\n"
+              "pic 023   size   8 x   8   16 colours   colour map ------\n"
+              "pic 024   size  64 x  64   16 colours   colour map ------\n");
+    EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix023.gif"});
+}
+
+TEST(PicconvFailures, OutputFileThatCannotBeCreated)
+{
+    Workspace work;
+    std::filesystem::create_directory(work.dir + "/pix002.gif");
+    PictureFileSpec spec;
+    spec.pictures = {small_picture(1), small_picture(2), small_picture(3)};
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.err, "fopen: Is a directory\n");
+    EXPECT_TRUE(file_exists(work.dir + "/pix001.gif"));
+    EXPECT_FALSE(file_exists(work.dir + "/pix003.gif"));
+}
+
+TEST(PicconvFailures, FullDiskIsAWriteFailure)
+{
+    if (!file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Workspace work;
+    std::filesystem::create_symlink("/dev/full", work.dir + "/pix001.gif");
+    PictureFileSpec spec;
+    spec.pictures = {make_picture(1, 100, 100, noise_pixels(10000, 16, 9))};
+    const ProgramRun run = work.run(spec);
+    EXPECT_EQ(run.status, failed);
+    // Buffered output reaches the device at a block write or at a byte write.
+    EXPECT_TRUE(run.err == "fwrite: No space left on device\n" || run.err == "fputc: No space left on device\n")
+        << run.err;
+}
+
+}  // namespace
