@@ -15,8 +15,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Workspace {
-    std::string dir = make_work_dir();
-    ~Workspace() { std::filesystem::remove_all(dir); }
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
 };
 
 const uint8_t standard_colours[16][3] = {
@@ -132,7 +132,7 @@ void convert(const Workspace& work, const std::vector<Shape>& shapes)
         spec.pictures.push_back(picture);
     }
     write_binary_file(work.dir + "/in.mg1", build_picture_file(spec));
-    const ProgramRun run = run_picconv_program(work.dir, {picconv_path(), "in.mg1"});
+    const RunResult run = run_picconv_program(work.dir, {"in.mg1"});
     ASSERT_EQ(run.status, 0) << run.err;
 }
 
@@ -180,7 +180,7 @@ TEST(GifFile, NoPixelsDecodedWorkedOutByHand)
     empty.stream = pack_codes({256, 257}, 9);
     spec.pictures = {empty};
     write_binary_file(work.dir + "/in.mg1", build_picture_file(spec));
-    ASSERT_EQ(run_picconv_program(work.dir, {picconv_path(), "in.mg1"}).status, 0);
+    ASSERT_EQ(run_picconv_program(work.dir, {"in.mg1"}).status, 0);
     // Clear 16, pixel 0 (the zero-filled buffer) and end 17: 0x4410.
     const Bytes expected = concat({{'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0xB3, 0, 0}, default_table(),
                                    {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0}, {4, 2, 0x10, 0x44, 0}, {0x3B}});

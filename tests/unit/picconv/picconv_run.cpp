@@ -1,14 +1,12 @@
 #include "picconv_run.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -47,49 +45,14 @@ print(bytes(im.getdata()).hex())
 
 }  // namespace
 
-std::string make_work_dir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "picconv-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 std::string picconv_path()
 {
-    return std::string(ZTOOLS_BINARY_DIR) + "/picconv/picconv";
+    return tool_path("picconv");
 }
 
-ProgramRun run_picconv_program(const std::string& dir, const std::vector<std::string>& args)
+RunResult run_picconv_program(const std::string& dir, const std::vector<std::string>& args)
 {
-    const std::string out_path = dir + "/.stdout";
-    const std::string err_path = dir + "/.stderr";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(picconv_path().c_str(), argv.data());
-        _exit(127);
-    }
-    ProgramRun run;
-    int wait_status = 0;
-    if (child < 0 || waitpid(child, &wait_status, 0) != child)
-        throw std::runtime_error("cannot run picconv");
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    return run;
+    return run_program(picconv_path(), args, "", dir);
 }
 
 std::vector<std::string> gif_files(const std::string& dir)

@@ -1,5 +1,5 @@
-// Runs the built picconv program in a directory of its own and collects what it did,
-// and decodes its GIF files with an independent decoder (Pillow) when one is installed.
+// Runs the built picconv program in a scratch directory, and decodes the GIF files it
+// writes with an independent decoder (Pillow) when one is installed.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +7,11 @@
 #include <string>
 #include <vector>
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+#include "program_runner.h"
 
-// A fresh, empty directory for one test.
-std::string make_work_dir();
+// Runs picconv with these arguments (argv[0] is added: the program's path) in the directory.
+RunResult run_picconv_program(const std::string& dir, const std::vector<std::string>& args);
 
-// Runs picconv with these arguments (argv[0] is the program's path) in the directory.
-ProgramRun run_picconv_program(const std::string& dir, const std::vector<std::string>& args);
-
-// The path as picconv is invoked by run_picconv_program.
 std::string picconv_path();
 
 // The names of the GIF files in the directory, sorted.

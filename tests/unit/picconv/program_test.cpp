@@ -1,4 +1,5 @@
 // picconv as a whole program: command line, directory, report lines and failures.
+#include "picconv_main.h"
 #include "picconv_run.h"
 #include "picture_writer.h"
 
@@ -22,16 +23,16 @@ const std::string usage_text_tail =
     "Works with V6 Infocom games.\n";
 
 struct Workspace {
-    std::string dir = make_work_dir();
-    ~Workspace() { std::filesystem::remove_all(dir); }
+    ScratchDir scratch;
+    const std::string dir = scratch.path;
 
     std::string write(const std::vector<uint8_t>& bytes, const std::string& name = "pictures.mg1") const
     {
         write_binary_file(dir + "/" + name, bytes);
         return name;
     }
-    ProgramRun run(const PictureFileSpec& spec) const { return run_picconv_program(dir, {picconv_path(), write(build_picture_file(spec))}); }
-    ProgramRun run_bytes(const std::vector<uint8_t>& bytes) const { return run_picconv_program(dir, {picconv_path(), write(bytes)}); }
+    RunResult run(const PictureFileSpec& spec) const { return run_picconv_program(dir, {write(build_picture_file(spec))}); }
+    RunResult run_bytes(const std::vector<uint8_t>& bytes) const { return run_picconv_program(dir, {write(bytes)}); }
 };
 
 // A small picture of four pixels, with its image data.
@@ -53,24 +54,59 @@ TEST(PicconvCommandLine, WrongNumberOfArgumentsPrintsUsage)
 {
     Workspace work;
     const std::vector<std::vector<std::string>> cases = {
-        {picconv_path()},
-        {picconv_path(), "a.mg1", "b.mg1"},
+        {},
+        {"a.mg1", "b.mg1"},
     };
     for (const auto& args : cases) {
-        const ProgramRun run = run_picconv_program(work.dir, args);
+        const RunResult run = run_picconv_program(work.dir, args);
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "usage: " + picconv_path() + usage_text_tail);
     }
     // The usage line names the program as it was invoked.
-    const ProgramRun run = run_picconv_program(work.dir, {"convert-me"});
+    const RunResult run = run_in_process(run_picconv, "convert-me", {});
+    EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.err, "usage: convert-me" + usage_text_tail);
+}
+
+// Nothing of one run (decoder tables, encoder chains, errors) leaks into the next.
+TEST(PicconvCommandLine, RunsSeveralTimesInOneProcess)
+{
+    Workspace work;
+    PictureFileSpec good;
+    good.pictures = {make_picture(1, 320, 200, noise_pixels(64000, 16, 1)), make_picture(2, 3, 1, {1, 2, 3})};
+    good.pictures[1].colour_map = colour_map(3, 3);
+    PictureFileSpec bad;
+    bad.pictures = {good.pictures[1], good.pictures[0]};
+    bad.pictures[1].stream.resize(100);
+    work.write(build_picture_file(good), "good.mg1");
+    work.write(build_picture_file(bad), "bad.mg1");
+
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(work.dir);
+    const RunResult first = run_in_process(run_picconv, "picconv", {"good.mg1"});
+    const std::vector<uint8_t> first_gif = read_binary_file("pix001.gif");
+    const std::vector<uint8_t> first_small = read_binary_file("pix002.gif");
+    const RunResult broken = run_in_process(run_picconv, "picconv", {"bad.mg1"});
+    const RunResult again = run_in_process(run_picconv, "picconv", {"good.mg1"});
+    const std::vector<uint8_t> again_gif = read_binary_file("pix001.gif");
+    const std::vector<uint8_t> again_small = read_binary_file("pix002.gif");
+    std::filesystem::current_path(here);
+
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(broken.status, failed);
+    EXPECT_EQ(broken.err, "fread: unexpected end of file\n");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again_gif, first_gif);
+    EXPECT_EQ(again_small, first_small);
 }
 
 TEST(PicconvFailures, MissingFileIsAnFopenFailure)
 {
     Workspace work;
-    const ProgramRun run = run_picconv_program(work.dir, {picconv_path(), "no-such-file.mg1"});
+    const RunResult run = run_picconv_program(work.dir, {"no-such-file.mg1"});
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "fopen: No such file or directory\n");
@@ -83,7 +119,7 @@ TEST(PicconvFailures, FilesShorterThanTheHeaderEndBeforeTheTotalLine)
     Workspace work;
     for (std::size_t size : {0, 1, 4, 15}) {
         SCOPED_TRACE(size);
-        const ProgramRun run = work.run_bytes(std::vector<uint8_t>(size, 0));
+        const RunResult run = work.run_bytes(std::vector<uint8_t>(size, 0));
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
@@ -112,7 +148,7 @@ TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace work;
-        const ProgramRun run = work.run_bytes(c.bytes);
+        const RunResult run = work.run_bytes(c.bytes);
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
@@ -145,7 +181,7 @@ TEST(PicconvReport, OneLinePerEntry)
     not_transparent.flags = 0xF0FE;
     spec.pictures = {no_data, map1, map3, map14, map20, transparent, transparent_map, not_transparent};
 
-    const ProgramRun run = work.run(spec);
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     // Colour maps follow the 16-byte header and the eight 14-byte entries (offset 128),
@@ -173,7 +209,7 @@ TEST(PicconvReport, TwelveByteEntriesCarryNoColourMap)
         spec.entry_size = entry_size;
         spec.pictures = {small_picture(1), small_picture(2)};
         spec.pictures[1].flags = 0x3001;
-        const ProgramRun run = work.run(spec);
+        const RunResult run = work.run(spec);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out,
                   "Total number of images is 2.\n"
@@ -188,7 +224,7 @@ TEST(PicconvReport, DuplicateNumbersReplaceTheEarlierFile)
     Workspace work;
     PictureFileSpec spec;
     spec.pictures = {make_picture(3, 1, 1, {1}), make_picture(3, 2, 1, {5, 6})};
-    const ProgramRun run = work.run(spec);
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix003.gif"});
     const std::vector<uint8_t> gif = read_binary_file(work.dir + "/pix003.gif");
@@ -221,7 +257,7 @@ TEST(PicconvFailures, ColourMapProblems)
         bytes[42] = static_cast<uint8_t>(offset >> 8);
         bytes[43] = static_cast<uint8_t>(offset);
         bytes.insert(bytes.end(), c.map_bytes.begin(), c.map_bytes.end());
-        const ProgramRun run = work.run_bytes(bytes);
+        const RunResult run = work.run_bytes(bytes);
         EXPECT_EQ(run.status, failed);
         // Nothing is printed for the picture whose colour map fails.
         EXPECT_EQ(run.out,
@@ -256,7 +292,7 @@ TEST(PicconvFailures, OffsetsBeyondTheEndOfTheFile)
             spec.pictures[0].data_offset = offset;
         else
             spec.pictures[0].colour_map_offset = offset;
-        const ProgramRun run = work.run(spec);
+        const RunResult run = work.run(spec);
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.err, c.error);
         EXPECT_TRUE(run.out.starts_with("Total number of images is 1.\n"));
@@ -270,7 +306,7 @@ TEST(PicconvFailures, HostileDimensionsAreRefusedBeforeDecoding)
     spec.pictures = {small_picture(1), small_picture(2)};
     spec.pictures[1].width = 65535;
     spec.pictures[1].height = 65535;
-    const ProgramRun run = work.run(spec);
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, failed);
     // The report line prints the dimensions as signed numbers.
     EXPECT_EQ(run.out,
@@ -288,14 +324,14 @@ TEST(PicconvFailures, SixteenBitBuildLimits)
     Workspace work;
     PictureFileSpec big_picture;
     big_picture.pictures = {make_picture(1, 256, 256, std::vector<uint8_t>(65536, 7))};
-    const ProgramRun picture_run = work.run(big_picture);
+    const RunResult picture_run = work.run(big_picture);
 
     PictureFileSpec big_directory;
     for (int i = 0; i < 4096; ++i) {
         big_directory.pictures.push_back(make_picture(1, 1, 1, {0}));
         big_directory.pictures.back().has_data = false;
     }
-    const ProgramRun directory_run = work.run(big_directory);
+    const RunResult directory_run = work.run(big_directory);
 #ifdef SMALL_MEMORY_MODEL
     EXPECT_EQ(picture_run.status, 255);
     EXPECT_EQ(picture_run.err, "Insufficient memory\n");
@@ -316,8 +352,12 @@ TEST(PicconvFailures, TruncatedImageDataKeepsTheFilesWritten)
     PictureFileSpec spec;
     PictureSpec cut = make_picture(24, 64, 64, noise_pixels(64 * 64, 16, 3));
     cut.stream.resize(cut.stream.size() / 2);
-    spec.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, make_picture(25, 1, 1, {0})};
-    const ProgramRun run = work.run(spec);
+    // The third picture shares the first one's image data, so the file ends with the cut stream.
+    PictureSpec later = make_picture(25, 8, 8, noise_pixels(64, 16, 2));
+    later.has_data = false;
+    later.data_offset = 16 + 3 * 14;
+    spec.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, later};
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.err, "fread: unexpected end of file\n");
     EXPECT_EQ(run.out,
@@ -333,7 +373,7 @@ TEST(PicconvFailures, OutputFileThatCannotBeCreated)
     std::filesystem::create_directory(work.dir + "/pix002.gif");
     PictureFileSpec spec;
     spec.pictures = {small_picture(1), small_picture(2), small_picture(3)};
-    const ProgramRun run = work.run(spec);
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.err, "fopen: Is a directory\n");
     EXPECT_TRUE(file_exists(work.dir + "/pix001.gif"));
@@ -348,7 +388,7 @@ TEST(PicconvFailures, FullDiskIsAWriteFailure)
     std::filesystem::create_symlink("/dev/full", work.dir + "/pix001.gif");
     PictureFileSpec spec;
     spec.pictures = {make_picture(1, 100, 100, noise_pixels(10000, 16, 9))};
-    const ProgramRun run = work.run(spec);
+    const RunResult run = work.run(spec);
     EXPECT_EQ(run.status, failed);
     // Buffered output reaches the device at a block write or at a byte write.
     EXPECT_TRUE(run.err == "fwrite: No space left on device\n" || run.err == "fputc: No space left on device\n")
