@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "action_notes.h"
 #include "disassembly_state.h"
@@ -157,6 +161,11 @@ void disassemble_file(const char* path)
 
 int run_zdisasm(int argc, char** argv)
 {
+#ifdef _WIN32
+    // The listing carries the same bytes as on other systems: text mode would add a
+    // carriage return before every line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     reset_program_state();
     // The usage line names the program as it was invoked; a platform that gives no
     // first word gets the plain name.
