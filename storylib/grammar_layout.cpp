@@ -1,6 +1,361 @@
 #include "grammar_layout.h"
 
-GrammarLayout measure_grammar() { return {}; }
-uint32_t find_dictionary_word(uint32_t, uint32_t, uint32_t, ParserType) { return 0; }
-void print_dictionary_words(uint32_t, uint32_t, uint32_t, ParserType) {}
-void print_preposition(uint32_t, bool, uint32_t) {}
+#include <cstdio>
+
+#include "fatal.h"
+#include "output_formatter.h"
+#include "story_file.h"
+#include "text_decoder.h"
+
+namespace {
+
+struct DictionaryGeometry {
+    uint32_t first_entry;
+    uint32_t entry_length;
+    uint32_t entry_count;
+};
+
+DictionaryGeometry dictionary_geometry()
+{
+    uint32_t address = story_header.dictionary;
+    uint32_t separators = fetch_byte(address);
+    address += separators;
+    DictionaryGeometry geometry{};
+    geometry.entry_length = fetch_byte(address);
+    geometry.entry_count = fetch_word(address);
+    geometry.first_entry = address;
+    return geometry;
+}
+
+uint8_t byte_at(uint32_t address)
+{
+    return fetch_byte(address);
+}
+
+uint16_t word_at(uint32_t address)
+{
+    return fetch_word(address);
+}
+
+uint32_t text_bytes()
+{
+    return story_header.version <= 3 ? 4 : 6;
+}
+
+
+// A grammar version 1 line holds bytes that no grammar version 2 line of the same
+// size would: its parameter count is at most 6 and no token lies in 9..15 or 112..127.
+bool looks_like_gv2_lines(uint32_t block, uint32_t lines)
+{
+    uint32_t address = block + 1;
+    for (uint32_t line = 0; line < lines; ++line) {
+        if (fetch_byte(address) > 6)
+            return true;
+        for (int i = 0; i < 6; ++i) {
+            uint8_t token = fetch_byte(address);
+            if ((token >= 9 && token <= 15) || (token >= 112 && token <= 127))
+                return true;
+        }
+        ++address;
+    }
+    return false;
+}
+
+// The first verb whose block has lines and is followed by another verb's pointer: its
+// size gives the mean line length. With one verb, or when the first blocks are empty,
+// the table holds no second pointer to measure against.
+bool find_sample_block(uint32_t verb_table, uint32_t verb_count, uint32_t& block, uint32_t& size,
+                       uint32_t& lines)
+{
+    for (uint32_t verb = 0; verb + 1 < verb_count; ++verb) {
+        uint32_t here = word_at(verb_table + 2 * verb);
+        uint32_t count = byte_at(here);
+        if (count == 0)
+            continue;
+        block = here;
+        size = word_at(verb_table + 2 * verb + 2) - here;
+        lines = count;
+        return true;
+    }
+    return false;
+}
+
+void decide_layout(GrammarLayout& layout)
+{
+    uint32_t first_block = layout.grammar_data_start;
+    uint32_t block = 0;
+    uint32_t size = 0;
+    uint32_t lines = 0;
+    bool sampled = find_sample_block(layout.verb_table_start, layout.verb_count, block, size, lines);
+
+    if (layout.parser_type <= ParserType::infocom_v6) {
+        if (sampled)
+            layout.parser_type = (size - 1) / lines <= 7 ? ParserType::infocom_variable : ParserType::infocom_fixed;
+        return;
+    }
+    if (layout.parser_type != ParserType::inform_gv1)
+        return;
+    if (!sampled) {
+        // Nothing to measure: the lines of the first verb alone decide.
+        if (looks_like_gv2_lines(first_block, byte_at(first_block)))
+            layout.parser_type = ParserType::inform_gv2;
+        return;
+    }
+    if (size % 3 == 1) {
+        if (size != 8 * lines + 1 || looks_like_gv2_lines(block, lines))
+            layout.parser_type = ParserType::inform_gv2;
+    } else if (size % 8 != 1) {
+        std::fflush(stdout);
+        std::fputs("Grammar table illegal size!", stderr);
+    }
+}
+
+struct SizingResult {
+    uint32_t highest_action = 0;
+    bool any_routine = false;
+    uint32_t highest_routine = 0;
+    uint32_t end = 0;
+};
+
+SizingResult size_grammar(const GrammarLayout& layout)
+{
+    SizingResult result;
+    ParserType type = layout.parser_type;
+    uint32_t address = 0;
+    for (uint32_t verb = 0; verb < layout.verb_count; ++verb) {
+        address = word_at(layout.verb_table_start + 2 * verb);
+        uint32_t lines = fetch_byte(address);
+        for (uint32_t line = 0; line < lines; ++line) {
+            uint32_t action = grammar_line_action(address, type);
+            if (type == ParserType::inform5 || type == ParserType::inform_gv1) {
+                for (uint32_t i = 1; i <= 6; ++i) {
+                    uint8_t token = byte_at(address + i);
+                    if (token >= 16 && token <= 111) {
+                        uint32_t routine = (token - 16u) & 31u;
+                        if (!result.any_routine || routine > result.highest_routine)
+                            result.highest_routine = routine;
+                        result.any_routine = true;
+                    }
+                }
+            }
+            address += grammar_line_size(address, type);
+            if (action > result.highest_action)
+                result.highest_action = action;
+        }
+    }
+    result.end = address;
+    return result;
+}
+
+void measure_v6_layout(GrammarLayout& layout)
+{
+    layout.parser_type = ParserType::infocom_v6;
+    layout.action_table_start = word_at(story_header.object_table - 4u);
+    layout.preaction_table_start = word_at(story_header.object_table - 2u);
+    layout.action_count = (layout.preaction_table_start - layout.action_table_start) / 2;
+
+    DictionaryGeometry dictionary = dictionary_geometry();
+    bool found = false;
+    uint32_t lowest = 0;
+    uint32_t highest_end = 0;
+    uint32_t lowest_table = 0xFFFF;
+    uint32_t table_end = 0;
+    for (uint32_t i = 0; i < dictionary.entry_count; ++i) {
+        uint32_t entry = dictionary.first_entry + i * dictionary.entry_length;
+        uint8_t flags = byte_at(entry + dictionary.entry_length - 1);
+        if (!(flags & 1) || (flags & 0x80))
+            continue;
+        uint32_t record = word_at(entry + 6);
+        if (record == 0 || record >= layout.action_table_start)
+            continue;
+        if (!found || record < lowest)
+            lowest = record;
+        if (!found || record + 8 > highest_end)
+            highest_end = record + 8;
+        found = true;
+        for (uint32_t slot = 0; slot < 2; ++slot) {
+            uint32_t table = word_at(record + 4 + 2 * slot);
+            if (table == 0)
+                continue;
+            if (table < lowest_table)
+                lowest_table = table;
+            if (table >= table_end)
+                table_end = table + 2 + (slot == 0 ? 6 : 10) * word_at(table);
+        }
+    }
+    if (!found)
+        return;
+    layout.verb_count = (highest_end - lowest) / 8;
+    layout.verb_table_start = lowest;
+    layout.grammar_data_start = lowest_table;
+    layout.preposition_table_start = table_end;
+    layout.preposition_table_end = table_end;
+}
+
+void print_word_at(uint32_t address)
+{
+    print_formatted("\"");
+    decode_zstring(address);
+    print_formatted("\"");
+}
+
+}  // namespace
+
+uint32_t grammar_line_size(uint32_t line, ParserType type)
+{
+    static constexpr uint32_t variable_sizes[4] = {2, 4, 7, 0};
+    switch (type) {
+    case ParserType::infocom_variable:
+        return variable_sizes[byte_at(line) >> 6];
+    case ParserType::inform_gv2: {
+        uint32_t address = line + 2;
+        while (fetch_byte(address) != 15)
+            address += 2;
+        return address - line;
+    }
+    default:
+        return 8;
+    }
+}
+
+uint32_t grammar_line_action(uint32_t line, ParserType type)
+{
+    switch (type) {
+    case ParserType::infocom_variable: return byte_at(line + 1);
+    case ParserType::inform_gv2: return word_at(line) & 0x3FF;
+    default: return byte_at(line + 7);
+    }
+}
+
+uint32_t grammar_block(uint32_t verb_table_start, uint32_t verb_index)
+{
+    return word_at(verb_table_start + 2 * verb_index);
+}
+
+GrammarLayout measure_grammar()
+{
+    GrammarLayout layout{};
+    layout.parser_type = ParserType::infocom_fixed;
+    if (serial_is_inform_date()) {
+        layout.parser_type = ParserType::inform5;
+        if (story_header.user_area[4] > '5')
+            layout.parser_type = ParserType::inform_gv1;
+    }
+    if (layout.parser_type <= ParserType::infocom_v6 && story_header.version == 6) {
+        measure_v6_layout(layout);
+        return layout;
+    }
+
+    layout.verb_table_start = story_header.dynamic_size;
+    uint32_t first_block = word_at(layout.verb_table_start);
+    if (first_block == 0)
+        return layout;
+    layout.verb_count = (first_block - layout.verb_table_start) / 2;
+    layout.grammar_data_start = first_block;
+    decide_layout(layout);
+
+    SizingResult sizing = size_grammar(layout);
+    layout.action_count = sizing.highest_action + 1;
+    if (layout.parser_type == ParserType::inform5 || layout.parser_type == ParserType::inform_gv1)
+        layout.parsing_routine_count = sizing.any_routine ? sizing.highest_routine + 1 : 0;
+
+    // The compiler may pad the grammar with zero bytes before the action table.
+    uint32_t address = sizing.end;
+    while (byte_at(address) == 0)
+        ++address;
+    layout.action_table_start = address;
+    layout.preaction_table_start = address + 2 * layout.action_count;
+
+    if (layout.parser_type == ParserType::inform_gv2) {
+        layout.preposition_table_start = layout.preaction_table_start;
+        layout.preposition_table_end = layout.preaction_table_start;
+        return layout;
+    }
+    uint32_t routines = layout.parser_type == ParserType::inform_gv1 ? layout.parsing_routine_count
+                                                                       : layout.action_count;
+    layout.preposition_table_start = layout.preaction_table_start + 2 * routines;
+    uint32_t count = word_at(layout.preposition_table_start);
+    if (byte_at(layout.preposition_table_start + 4) != 0) {
+        layout.byte_preposition_numbers = true;
+        layout.preposition_table_end = layout.preposition_table_start + 3 * count + 1;
+    } else {
+        layout.preposition_table_end = layout.preposition_table_start + 4 * count + 1;
+    }
+    return layout;
+}
+
+uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type)
+{
+    if (type > ParserType::infocom_v6 && mask == 0x40)
+        mask = 1;
+    DictionaryGeometry dictionary = dictionary_geometry();
+    uint32_t index = 0;
+    if (start != 0) {
+        if (dictionary.entry_length == 0 || start < dictionary.first_entry)
+            return 0;
+        index = (start - dictionary.first_entry) / dictionary.entry_length + 1;
+    }
+    uint32_t data_offset = text_bytes();
+    for (; index < dictionary.entry_count; ++index) {
+        uint32_t entry = dictionary.first_entry + index * dictionary.entry_length;
+        uint32_t flags = 0;
+        uint32_t grammar_value = 0;
+        if (type == ParserType::infocom_v6) {
+            flags = byte_at(entry + dictionary.entry_length - 1);
+            grammar_value = word_at(entry + 6);
+        } else {
+            flags = byte_at(entry + data_offset);
+            bool second = type <= ParserType::infocom_variable && mask == 0x40 && (flags & 3) != 1;
+            grammar_value = byte_at(entry + data_offset + (second ? 2 : 1));
+        }
+        if ((flags & mask) != 0 && grammar_value == value)
+            return entry;
+    }
+    return 0;
+}
+
+void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask, ParserType type)
+{
+    bool preposition = mask == 8;
+    uint32_t word = preposition ? word_address : find_dictionary_word(0, value, mask, type);
+    if (word == 0) {
+        print_formatted(" no-%s", preposition ? "preposition" : "verb");
+        return;
+    }
+    print_word_at(word);
+    uint32_t printed = 1;
+    bool synonyms = !preposition || type <= ParserType::infocom_variable;
+    uint32_t next = 0;
+    uint32_t from = preposition ? 0 : word;
+    while (synonyms) {
+        next = find_dictionary_word(from, value, mask, type);
+        if (next == 0)
+            break;
+        from = next;
+        if (preposition && next == word_address)
+            continue;
+        if (printed == 1) {
+            print_formatted(", synonyms = ");
+            set_indent(true);
+        } else {
+            print_formatted(", ");
+        }
+        print_word_at(next);
+        ++printed;
+    }
+    set_indent(false);
+}
+
+void print_preposition(uint32_t number, bool byte_preposition_numbers, uint32_t preposition_table_start)
+{
+    uint32_t address = preposition_table_start;
+    uint32_t count = fetch_word(address);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t word = fetch_word(address);
+        uint32_t entry_number = byte_preposition_numbers ? fetch_byte(address) : fetch_word(address);
+        if (entry_number == number) {
+            decode_zstring(word);
+            return;
+        }
+    }
+}

@@ -30,4 +30,10 @@ struct GrammarLayout {
 GrammarLayout measure_grammar();
 uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
 void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask, ParserType type);
+// One grammar line of the verb-table layouts (not infocom_v6): its size in bytes and its
+// action number. An Infocom variable line whose top bits say 3 objects has size 0.
+uint32_t grammar_line_size(uint32_t line, ParserType type);
+uint32_t grammar_line_action(uint32_t line, ParserType type);
+// The address of the grammar block of the verb at verb_index (verb number 255 - index).
+uint32_t grammar_block(uint32_t verb_table_start, uint32_t verb_index);
 void print_preposition(uint32_t number, bool byte_preposition_numbers, uint32_t preposition_table_start);
