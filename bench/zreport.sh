@@ -1,0 +1,58 @@
+#!/bin/sh
+# Times `zreport -f` on every story of the corpus against `xxd` on the same file
+# (the yardstick), median of several runs, and measures zreport's peak resident memory.
+# Target: each ratio at most 1.0, peak resident memory at most 4 MiB (4096 KiB).
+#
+# usage: bench/zreport.sh [zreport-binary] [corpus-dir] [runs]
+#   defaults: build/zreport/zreport, ../shared/corpus (both relative to the source root), 7
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+zreport=${1:-$root/build/zreport/zreport}
+corpus=${2:-$root/../shared/corpus}
+runs=${3:-7}
+
+if [ ! -x "$zreport" ]; then
+    echo "zreport not found at $zreport (build it first, or give its path)" >&2
+    exit 1
+fi
+if [ ! -d "$corpus" ]; then
+    echo "corpus not found at $corpus" >&2
+    exit 1
+fi
+for tool in hyperfine xxd /usr/bin/time /usr/bin/python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
+done
+if [ "$runs" -lt 5 ]; then
+    echo "at least five runs are needed for a median" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+printf '%-18s %12s %12s %8s %10s\n' story "zreport ms" "xxd ms" ratio "peak KiB"
+status=0
+for story in "$corpus"/*.z[1-8]; do
+    [ -f "$story" ] || continue
+    name=$(basename "$story")
+    # Both commands in one hyperfine run, so they share the machine's state.
+    hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
+        "$zreport -f $story" "xxd $story" >/dev/null 2>&1
+    peak=0
+    for i in 1 2 3; do
+        kib=$(/usr/bin/time -f '%M' "$zreport" -f "$story" 2>&1 >/dev/null | tail -n 1)
+        [ "$kib" -gt "$peak" ] && peak=$kib
+    done
+    /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+zreport, xxd = (r["median"] * 1000.0 for r in results)
+ratio = zreport / xxd
+peak = int(sys.argv[3])
+verdict = "" if ratio <= 1.0 and peak <= 4096 else "  over target"
+print("%-18s %12.2f %12.2f %8.2f %10d%s" % (sys.argv[2], zreport, xxd, ratio, peak, verdict))
+sys.exit(1 if verdict else 0)
+PY
+done
+exit $status
