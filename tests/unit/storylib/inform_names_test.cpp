@@ -63,7 +63,7 @@ TEST(SymbolFile, LinesNameAttributesPropertiesAndGlobals)
         {"\n\n   \nattribute 2 after-blank-lines\n", 'a', 2, "after-blank-lines"},
         {"p 1 one\r\n", 'p', 1, "one"},
     };
-    OpenStory open(any_story());
+    OpenStory open(any_story(), 0);
     for (const NameCase& c : cases) {
         SymbolFile file(c.file);
         bool printed = false;
@@ -84,7 +84,7 @@ TEST(SymbolFile, LinesNameAttributesPropertiesAndGlobals)
 
 TEST(SymbolFile, LongNamesAndLongLines)
 {
-    OpenStory open(any_story());
+    OpenStory open(any_story(), 0);
     std::string long_name(100, 'n');
     // A line of more than 255 characters is read as several: the rest starts a new line.
     std::string long_line = "a 1 first" + std::string(300, ' ') + "p 2 second\n";
@@ -96,7 +96,7 @@ TEST(SymbolFile, LongNamesAndLongLines)
 
 TEST(SymbolFile, HugeNumbersAreIgnored)
 {
-    OpenStory open(any_story());
+    OpenStory open(any_story(), 0);
     SymbolFile file("a 4000000000 far\na 99999999 far\na 1 near\n");
     EXPECT_LE(symbol_table.attributes.size(), 0x10000u);
     EXPECT_EQ(capture_output([] { print_attribute_name(0, 1); }), "near");
@@ -104,7 +104,7 @@ TEST(SymbolFile, HugeNumbersAreIgnored)
 
 TEST(SymbolFile, MissingFileLeavesTheTableAlone)
 {
-    OpenStory open(any_story());
+    OpenStory open(any_story(), 0);
     SymbolFile file("a 1 kept\n");
     read_symbol_file((file.dir.path + "/absent.sym").c_str());
     EXPECT_EQ(capture_output([] { print_attribute_name(0, 1); }), "kept");
@@ -174,7 +174,7 @@ TEST(InformNames, StoryNamesComeFromPackedStrings)
     ScratchDir dir;
     write_file(dir.file("game.sym"), "a 2 fromfile\np 2 fromfile\n");
     read_symbol_file(dir.file("game.sym").c_str());
-    OpenStory open(story);
+    OpenStory open(story, 0);
     bool printed = false;
     EXPECT_EQ(capture_output([&] { printed = print_story_name(0x500, 1); }), "heavy");
     EXPECT_TRUE(printed);

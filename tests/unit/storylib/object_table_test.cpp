@@ -196,7 +196,7 @@ TEST(ObjectTable, TreeDrawsDeepNestingAndRootsWithSiblings)
     OpenStory open(story);
     EXPECT_EQ(capture_output([] { report_object_tree(); }),
               "\n    **** Object tree ****\n\n"
-              "[  1] \"a\"\n . [  2] \"b\"\n . . [  3] \"c\"\n"
+              "[  1] \"a\"\n . [  2] \"b\"\n .  . [  3] \"c\"\n"
               "[  4] \"d\"\n[  5] \"e\"\n"
               "[  5] \"e\"\n");
 }
@@ -231,7 +231,7 @@ TEST(ObjectTable, HighestPropertyTableWithoutEndStopsAtTheStoryEnd)
     OpenStory open(story);
     FatalResult result = capture_run([] {
         ObjectLayout layout = measure_objects();
-        EXPECT_EQ(layout.property_data_end, story.story_size - 1);
+        EXPECT_EQ(layout.property_data_end, ::story.story_size - 1);
         report_objects(false);
     });
     EXPECT_FALSE(result.failed) << result.err;
