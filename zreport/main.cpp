@@ -1,4 +1,6 @@
-int main()
+#include "zreport_main.h"
+
+int main(int argc, char** argv)
 {
-    return 1;
+    return run_zreport(argc, argv);
 }

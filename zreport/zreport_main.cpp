@@ -1,0 +1,174 @@
+#include "zreport_main.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "abbreviations_report.h"
+#include "dictionary_report.h"
+#include "fatal.h"
+#include "grammar_report.h"
+#include "header_report.h"
+#include "inform_names.h"
+#include "object_table.h"
+#include "option_scanner.h"
+#include "output_formatter.h"
+#include "story_file.h"
+#include "story_map.h"
+
+namespace {
+
+constexpr const char* option_letters = "hafiotgmdsc:w:u:";
+
+void print_usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s [options...] story-file [story-file...]\n\n", program);
+    std::fputs("zreport version 7/3 - display Infocom story file information. By Zorvath\n", stderr);
+    std::fputs("Works with V1 to V8 Infocom games.\n\n", stderr);
+    std::fputs("\t-i   show game information in header (default)\n", stderr);
+    std::fputs("\t-a   show abbreviations\n", stderr);
+    std::fputs("\t-m   show data file map\n", stderr);
+    std::fputs("\t-o   show objects\n", stderr);
+    std::fputs("\t-t   show object tree\n", stderr);
+    std::fputs("\t-g   show verb grammar\n", stderr);
+    std::fputs("\t-d   show dictionary\n", stderr);
+    std::fputs("\t-f   full report (all of the above)\n", stderr);
+    std::fputs("\t-c n number of columns for dictionary display\n", stderr);
+    std::fputs("\t-w n display width (0 = no wrap)\n", stderr);
+    std::fputs("\t-s Display Inform symbolic names in object and grammar displays\n", stderr);
+    std::fputs("\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n",
+               stderr);
+}
+
+// Decimal as the option's number; text that is not a number gives 0.
+int decimal_argument(const char* text)
+{
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+struct ReportSettings {
+    ReportSelection selection;
+    int dictionary_columns = 0;
+    bool symbolic_names = false;
+};
+
+void report_story(const char* path, const ReportSettings& settings)
+{
+    print_formatted("\nStory file is %s\n", path);
+    open_story(path);
+    configure_story(1, 8);
+    load_story();
+    mark_dictionary_word_ends();
+    const ReportSelection& s = settings.selection;
+    if (s.show_header)
+        report_header();
+    if (s.show_map)
+        report_map();
+    if (s.show_abbreviations)
+        report_abbreviations();
+    if (s.show_objects)
+        report_objects(settings.symbolic_names);
+    if (s.show_tree)
+        report_object_tree();
+    if (s.show_grammar)
+        report_grammar(settings.symbolic_names);
+    if (s.show_dictionary)
+        report_dictionary(settings.dictionary_columns);
+    close_story();
+}
+
+int run(int argc, char** argv)
+{
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "zreport";
+    ReportSettings settings;
+    ReportSelection& s = settings.selection;
+    int errors = 0;
+    for (;;) {
+        int letter = scan_option(argc, argv, option_letters);
+        if (letter == -1)
+            break;
+        switch (letter) {
+        case 'i': s.show_header = true; break;
+        case 'a': s.show_abbreviations = true; break;
+        case 'm': s.show_map = true; break;
+        case 'o': s.show_objects = true; break;
+        case 't': s.show_tree = true; break;
+        case 'g': s.show_grammar = true; break;
+        case 'd': s.show_dictionary = true; break;
+        case 'f': s = ReportSelection{true, true, true, true, true, true, true}; break;
+        case 'c': settings.dictionary_columns = decimal_argument(option_argument); break;
+        case 'w': set_width(decimal_argument(option_argument)); break;
+        case 's': settings.symbolic_names = true; break;
+        case 'u':
+            settings.symbolic_names = true;
+            read_symbol_file(option_argument);
+            break;
+        default: ++errors; break;  // -h and whatever the scanner rejected
+        }
+    }
+    if (errors != 0 || arg_index >= argc) {
+        print_usage(program);
+        return failure_status;
+    }
+    if (!s.show_abbreviations && !s.show_header && !s.show_objects && !s.show_tree && !s.show_grammar
+        && !s.show_dictionary && !s.show_map)
+        s.show_header = true;
+    for (int i = arg_index; i < argc; ++i)
+        report_story(argv[i], settings);
+    return 0;
+}
+
+} // namespace
+
+void mark_dictionary_word_ends()
+{
+    uint32_t address = story_header.dictionary;
+    uint32_t separators = fetch_byte(address);
+    address += separators;
+    uint32_t entry_length = fetch_byte(address);
+    uint32_t entry_count = fetch_word(address);
+    const uint32_t last_text_byte = story_header.version <= 3 ? 2 : 4;
+    for (uint32_t i = 0; i < entry_count; ++i) {
+        uint32_t entry = address + i * entry_length;
+        if (entry + 4 < story_header.resident_size && entry + 4 > entry)
+            story.resident_block[entry + last_text_byte] |= 0x80;
+    }
+}
+
+int run_zreport(int argc, char** argv)
+{
+#ifdef _WIN32
+    // Standard output carries the same bytes as on other systems.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    // Each run starts from nothing, so the program can run several times in one process.
+    close_story();
+    reset_formatter();
+    reset_option_scanner();
+    clear_symbol_table();
+    int status;
+    try {
+        try {
+            status = run(argc, argv);
+        } catch (const std::bad_alloc&) {
+            fatal("\nFatal: insufficient memory\n");
+        }
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    close_story();
+    std::fflush(stdout);
+    return status;
+}
