@@ -95,13 +95,10 @@ uint16_t colour_table_bits(const PictureImage& image)
         ++bits;
     // A damaged stream can decode to any byte; a value at or above 2^b could not be
     // written with a minimum code size of b.
-    const uint32_t scanned = std::max<uint32_t>(image.pixel_count, 1);
-    const uint8_t* const pixels = image.pixels.data();
+    const std::size_t scanned = std::min<std::size_t>(std::max<uint32_t>(image.pixel_count, 1), image.pixels.size());
     uint8_t highest = 0;
-    if (!image.pixels.empty()) {
-        for (uint32_t i = 0; i < scanned; ++i)
-            highest = std::max(highest, pixels[i]);
-    }
+    for (std::size_t i = 0; i < scanned; ++i)
+        highest = std::max(highest, image.pixels[i]);
     while ((highest >> bits) != 0)
         ++bits;
     return bits;
@@ -179,8 +176,10 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
     put_code(file, clear, packer);
 
     const uint8_t* const pixels = image.pixels.data();
+    const std::size_t count = std::min<std::size_t>(image.pixel_count, image.pixels.size());
+    // Pixel 0 starts the first string even in a picture of no pixels: it is then colour 0.
     uint16_t prefix = image.pixels.empty() ? 0 : pixels[0];
-    for (uint32_t i = 1; i < image.pixel_count; ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         const uint8_t c = pixels[i];
         if (const uint16_t found = chain_find(prefix, c); found != 0) {
             prefix = found;

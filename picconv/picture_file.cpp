@@ -167,6 +167,10 @@ void convert_picture(std::FILE* file, const PictureEntry& entry)
 
     seek_to(file, entry.data_offset);
     unpack_pixels(file, image);
+    // Image data that ends early (or is cut short by damage) still makes a whole
+    // picture: the pixels never decoded stay colour 0. A GIF holding fewer pixels than
+    // its size says is refused by strict decoders.
+    image.pixel_count = static_cast<uint32_t>(image.pixels.size());
     emit_gif_file(entry.number, image);
 }
 

@@ -43,7 +43,8 @@ struct PictureImage {
     uint16_t width;
     uint16_t height;
     uint16_t colours;
-    uint32_t pixel_count;         // pixels the decoder produced, at most width x height
+    uint32_t pixel_count;         // pixels the decoder produced (at most width x height); the
+                                  // whole buffer once handed to the GIF writer
     std::vector<uint8_t> pixels;  // width x height palette indices, row after row, zero-filled
     Palette palette;
     uint16_t has_transparency;

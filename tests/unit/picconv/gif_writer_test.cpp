@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ struct Shape {
     std::optional<ColourMap> colour_map = std::nullopt;
     uint16_t flags = 0;
     LzwOptions stream{};
+    std::size_t encoded = SIZE_MAX;  // the image data holds only this many of the pixels
 };
 
 ColourMap numbered_map(uint8_t count)
@@ -126,7 +129,9 @@ void convert(const Workspace& work, const std::vector<Shape>& shapes)
     PictureFileSpec spec;
     int16_t number = 1;
     for (const Shape& shape : shapes) {
-        PictureSpec picture = make_picture(number++, shape.width, shape.height, shape.pixels, shape.stream);
+        const Bytes encoded(shape.pixels.begin(),
+                            shape.pixels.begin() + static_cast<std::ptrdiff_t>(std::min(shape.encoded, shape.pixels.size())));
+        PictureSpec picture = make_picture(number++, shape.width, shape.height, encoded, shape.stream);
         picture.colour_map = shape.colour_map;
         picture.flags = shape.flags;
         spec.pictures.push_back(picture);
@@ -181,10 +186,31 @@ TEST(GifFile, NoPixelsDecodedWorkedOutByHand)
     spec.pictures = {empty};
     write_binary_file(work.dir + "/in.mg1", build_picture_file(spec));
     ASSERT_EQ(run_picconv_program(work.dir, {"in.mg1"}).status, 0);
-    // Clear 16, pixel 0 (the zero-filled buffer) and end 17: 0x4410.
+    // The picture is still written whole, in colour 0: clear 16, 0, 0 (the string "0 0"
+    // becomes 18) and end 17 at 5 bits: 0x88010.
     const Bytes expected = concat({{'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0xB3, 0, 0}, default_table(),
-                                   {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0}, {4, 2, 0x10, 0x44, 0}, {0x3B}});
+                                   {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0}, {4, 3, 0x10, 0x80, 0x08, 0}, {0x3B}});
     EXPECT_EQ(read_binary_file(work.dir + "/pix001.gif"), expected);
+}
+
+TEST(GifImageData, NoPixelsHoldsClearPixelZeroAndEnd)
+{
+    PictureImage image{};
+    image.width = 2;
+    image.height = 1;
+    image.colours = 16;
+    image.pixels = {0, 0};
+    image.pixel_count = 0;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    pack_pixels(file, image);
+    const long size = std::ftell(file);
+    Bytes written(static_cast<std::size_t>(size));
+    std::rewind(file);
+    ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+    std::fclose(file);
+    // Clear 16, pixel 0 and end 17 at 5 bits: 0x4410.
+    EXPECT_EQ(written, (Bytes{4, 2, 0x10, 0x44, 0}));
 }
 
 std::vector<Shape> shapes_to_decode()
@@ -204,7 +230,17 @@ std::vector<Shape> shapes_to_decode()
         {"noise 320 x 200, stream without leading clear", 320, 200, noise_pixels(64000, 16, 11), std::nullopt, 0,
          {.leading_clear = false, .clear_after = 1000}},
         {"noise 320 x 200, four colours", 320, 200, noise_pixels(64000, 4, 12), numbered_map(2)},
+#ifndef SMALL_MEMORY_MODEL
         {"one colour 600 x 400", 600, 400, Bytes(240000, 14)},
+#endif
+        // Image data that ends early: the rest of the picture is colour 0.
+        {"image data short of the picture", 10, 10,
+         [] {
+             Bytes pixels = noise_pixels(37, 16, 14);
+             pixels.resize(100, 0);
+             return pixels;
+         }(),
+         std::nullopt, 0, {}, 37},
         // Damaged pictures: values the colour count does not reach.
         {"pixel value 20 with three colours", 4, 4, {0, 1, 2, 20, 0, 1, 2, 20, 0, 1, 2, 20, 0, 1, 2, 20},
          numbered_map(1)},

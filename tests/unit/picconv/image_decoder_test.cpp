@@ -21,7 +21,8 @@ File memory_file(const std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::tmpfile();
     if (file != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::rewind(file);
     }
     return File(file);

@@ -138,12 +138,18 @@ TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
         const char* name;
         std::vector<uint8_t> bytes;
         const char* out;
+        const char* err = "fgetc: unexpected end of file\n";
     };
     const std::vector<Case> cases = {
         // Cut inside the second entry (16 + 14 + 5 bytes).
         {"cut in an entry", std::vector<uint8_t>(whole.begin(), whole.begin() + 35), "Total number of images is 2.\n"},
         {"cut after the header", std::vector<uint8_t>(whole.begin(), whole.begin() + 16), "Total number of images is 2.\n"},
+#ifdef SMALL_MEMORY_MODEL
+        {"count far beyond the entries", build_picture_file(hostile), "Total number of images is 65535.\n",
+         "Insufficient memory\n"},
+#else
         {"count far beyond the entries", build_picture_file(hostile), "Total number of images is 65535.\n"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +157,7 @@ TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
         const RunResult run = work.run_bytes(c.bytes);
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
+        EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(gif_files(work.dir).empty());
     }
 }
