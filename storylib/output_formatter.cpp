@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "story_file.h"
@@ -96,15 +97,39 @@ void print_formatted(const char* format, ...)
         va_end(arguments);
         return;
     }
+    // The listings print a great many single characters and plain words: those skip the
+    // formatting.
+    if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
+        const int c = static_cast<unsigned char>(va_arg(arguments, int));
+        va_end(arguments);
+        if (c != 0)
+            put_char(c);
+        return;
+    }
+    const char* plain = format;
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        plain = va_arg(arguments, const char*);
+    } else if (std::strchr(format, '%') != nullptr) {
+        plain = nullptr;
+    }
+    if (plain != nullptr) {
+        va_end(arguments);
+        for (; *plain != '\0'; ++plain)
+            put_char(static_cast<unsigned char>(*plain));
+        return;
+    }
     // Formatted whole into a buffer that grows, so a long path or symbol name wraps like
     // any other text.
-    std::vector<char> text(128);
+    char small[256];
+    std::vector<char> large;
+    char* text = small;
     va_list again;
     va_copy(again, arguments);
-    int length = std::vsnprintf(text.data(), text.size(), format, arguments);
-    if (length >= static_cast<int>(text.size())) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
+    int length = std::vsnprintf(small, sizeof small, format, arguments);
+    if (length >= static_cast<int>(sizeof small)) {
+        large.resize(static_cast<size_t>(length) + 1);
+        text = large.data();
+        std::vsnprintf(text, large.size(), format, again);
     }
     va_end(again);
     va_end(arguments);
