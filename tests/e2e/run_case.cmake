@@ -1,7 +1,9 @@
 # Runs one end-to-end case folder (see tests/README.md) and compares what the program did
 # with the expected files kept beside the case. Invoked by CTest with
 #   cmake -DCASE_DIR= -DSCRATCH_DIR= -DBINARY_DIR= -DSOURCE_DIR= -DFIXTURE_MAKER=
-#         -DINFORM6= -DINFORM_LIBRARY= -P run_case.cmake
+#         -DINFORM6= -DINFORM_LIBRARY= [-DPROGRAM_DIR= -DSUFFIX= -DLAUNCHER=] -P run_case.cmake
+# PROGRAM_DIR is the build tree holding <tool>/<tool><SUFFIX> (default BINARY_DIR); with a
+# LAUNCHER (wine for the Windows build) the program is run through it by its path.
 cmake_minimum_required(VERSION 3.20)
 
 set(run_dir ${SCRATCH_DIR}/run)
@@ -76,23 +78,43 @@ foreach(line IN LISTS command_lines)
   substitute("${line}" line)
   list(APPEND args "${line}")
 endforeach()
-if(NOT EXISTS ${BINARY_DIR}/${tool}/${tool})
-  message(FATAL_ERROR "no built program ${BINARY_DIR}/${tool}/${tool}")
+if(NOT PROGRAM_DIR)
+  set(PROGRAM_DIR ${BINARY_DIR})
 endif()
-# Run by name from PATH, so the program sees its name as invoked without a directory.
-set(ENV{PATH} "${BINARY_DIR}/${tool}:$ENV{PATH}")
+set(program ${PROGRAM_DIR}/${tool}/${tool}${SUFFIX})
+if(NOT EXISTS ${program})
+  message(FATAL_ERROR "no built program ${program}")
+endif()
+if(LAUNCHER)
+  set(run_command ${LAUNCHER} ${program})
+else()
+  # Run by name from PATH, so the program sees its name as invoked without a directory.
+  set(ENV{PATH} "${PROGRAM_DIR}/${tool}:$ENV{PATH}")
+  set(run_command ${tool})
+endif()
 
 set(stdin_file ${CASE_DIR}/stdin)
 if(NOT EXISTS ${stdin_file})
   set(stdin_file /dev/null)
 endif()
-execute_process(COMMAND ${tool} ${args}
+execute_process(COMMAND ${run_command} ${args}
   WORKING_DIRECTORY ${run_dir}
   INPUT_FILE ${stdin_file}
   OUTPUT_FILE ${capture_dir}/stdout
   ERROR_FILE ${capture_dir}/stderr
   RESULT_VARIABLE status
   TIMEOUT 240)
+
+# Wine gives a program the Windows path it was started by as the name it was invoked by,
+# and leaves standard error in text mode: compare what it wrote there as the native
+# program's text, that name standing for the name typed.
+if(LAUNCHER MATCHES "wine[^/]*$")
+  file(READ ${capture_dir}/stderr error_text)
+  string(REPLACE "/" "\\" windows_path "Z:${program}")
+  string(REPLACE "${windows_path}" "${tool}" error_text "${error_text}")
+  string(REPLACE "\r\n" "\n" error_text "${error_text}")
+  file(WRITE ${capture_dir}/stderr "${error_text}")
+endif()
 
 set(failures "")
 function(compare expected actual what)
