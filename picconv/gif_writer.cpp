@@ -24,6 +24,14 @@ uint16_t bucket_heads[bucket_count];  // node index + 1; 0: empty bucket
 StringNode node_pool[node_capacity];
 uint16_t nodes_used = 0;
 
+// The child each prefix was last extended to. In runs of one colour the same strings
+// are extended again and again, and one look here saves walking a chain.
+struct LastChild {
+    uint16_t code;  // 0: none
+    uint16_t byte;
+};
+LastChild last_child[4096];
+
 // Reused for every sub-block and never cleared: put_code clears the bits it fills.
 uint8_t sub_block[256];
 
@@ -80,6 +88,7 @@ void chain_insert(uint16_t prefix, uint8_t byte, uint16_t code)
 void chain_reset()
 {
     std::memset(bucket_heads, 0, sizeof bucket_heads);
+    std::memset(last_child, 0, sizeof last_child);
     nodes_used = 0;
 }
 
@@ -181,7 +190,13 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
     uint16_t prefix = image.pixels.empty() ? 0 : pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
         const uint8_t c = pixels[i];
+        LastChild& hint = last_child[prefix];
+        if (hint.code != 0 && hint.byte == c) {
+            prefix = hint.code;
+            continue;
+        }
         if (const uint16_t found = chain_find(prefix, c); found != 0) {
+            hint = LastChild{found, c};
             prefix = found;
             continue;
         }
@@ -193,6 +208,7 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
             packer.code_width = static_cast<uint16_t>(bits + 1);
         } else {
             chain_insert(prefix, c, packer.next_free_code);
+            hint = LastChild{packer.next_free_code, c};
             ++packer.next_free_code;
         }
         prefix = c;

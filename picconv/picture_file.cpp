@@ -21,6 +21,11 @@ PrefixEntry string_table[table_size];
 uint8_t reversal_buffer[table_size];
 uint8_t input_buffer[512];
 
+// Where a string made since the last clear already stands in the pixel buffer.
+bool copyable[table_size];
+uint32_t string_start[table_size];
+uint16_t string_length[table_size];
+
 uint32_t get_u24be(std::FILE* file)
 {
     const uint32_t high = get_u8(file);
@@ -214,16 +219,28 @@ uint16_t take_code(std::FILE* file, CodeReader& reader)
 //   chain with no root within the table's size stops decoding.
 // A clear code followed at once by the end code (or by another clear code) is taken as
 // such, not expanded as a pixel string.
+//
+// Walking a prefix chain costs one step per pixel. A string made since the last clear
+// from strings that are themselves sound (single pixels, or strings of this kind) also
+// stands, whole and unchanged, in the pixels already decoded: the previous code's
+// pixels and the first pixel after them. Such strings are copied from there; every
+// other string (stale entries, loops, a table damaged in any way) is walked.
 void unpack_pixels(std::FILE* file, PictureImage& image)
 {
     for (uint16_t i = 0; i < table_size; ++i)
         string_table[i] = PrefixEntry{no_prefix, i};
+    std::memset(copyable, 0, sizeof copyable);
     CodeReader reader{first_free_code, 0, 0, 9};
     uint16_t previous = 0;
+    bool previous_whole = false;  // the previous code's pixels stand whole at previous_start
+    std::size_t previous_start = 0;
+    std::size_t previous_length = 0;
     const std::size_t capacity = image.pixels.size();
     uint8_t* const pixels = image.pixels.data();
     std::size_t count = 0;
     image.pixel_count = 0;
+
+    const auto sound = [](uint16_t code) { return code < clear_code || copyable[code]; };
 
     uint16_t code = take_code(file, reader);
     for (;;) {
@@ -233,43 +250,87 @@ void unpack_pixels(std::FILE* file, PictureImage& image)
         while (code == clear_code) {
             reader.code_width = 9;
             reader.next_free_code = first_free_code;
+            std::memset(copyable, 0, sizeof copyable);
             code = take_code(file, reader);
             after_clear = true;
         }
         if (code == end_code)
             break;
         if (!after_clear) {
-            const uint16_t start = code == reader.next_free_code ? previous : code;
-            uint16_t root;
-            if (!find_root(start, root))
-                break;
-            if (reader.next_free_code < table_size) {
-                string_table[reader.next_free_code] = PrefixEntry{previous, string_table[root].suffix};
+            const uint16_t free_code = reader.next_free_code;
+            const uint16_t start = code == free_code ? previous : code;
+            uint8_t first;
+            if (start < clear_code) {
+                first = static_cast<uint8_t>(start);
+            } else if (copyable[start]) {
+                first = pixels[string_start[start]];
+            } else {
+                uint16_t root;
+                if (!find_root(start, root))
+                    break;
+                first = static_cast<uint8_t>(string_table[root].suffix);
+            }
+            if (free_code < table_size) {
+                string_table[free_code] = PrefixEntry{previous, first};
+                // The new string is the previous one and the first pixel of this code,
+                // which follows it directly.
+                copyable[free_code] = previous_whole && sound(previous) && (code == free_code || sound(code));
+                string_start[free_code] = static_cast<uint32_t>(previous_start);
+                string_length[free_code] = static_cast<uint16_t>(previous_length + 1);
                 ++reader.next_free_code;
             }
         }
         previous = code;
+        previous_start = count;
+        previous_whole = false;
 
-        std::size_t length = 0;
-        uint16_t walk = code;
-        bool rooted = false;
-        while (length < table_size) {
-            reversal_buffer[length++] = static_cast<uint8_t>(string_table[walk].suffix);
-            if (string_table[walk].prefix == no_prefix) {
-                rooted = true;
+        if (code < clear_code) {
+            if (count == capacity)
+                break;
+            pixels[count++] = static_cast<uint8_t>(code);
+        } else if (copyable[code]) {
+            const std::size_t length = string_length[code];
+            if (length > capacity - count) {
+                const uint8_t* from = pixels + string_start[code];
+                while (count < capacity)
+                    pixels[count++] = *from++;
                 break;
             }
-            walk = string_table[walk].prefix;
-        }
-        if (!rooted)
-            break;
-        if (length > capacity - count) {
-            while (count < capacity)
+            // Forward, byte by byte: a string that ends with its own first pixel reads
+            // the pixel it has just written.
+            const uint8_t* from = pixels + string_start[code];
+            uint8_t* to = pixels + count;
+            if (string_start[code] + length <= count) {
+                std::memcpy(to, from, length);
+            } else {
+                for (std::size_t i = 0; i < length; ++i)
+                    to[i] = from[i];
+            }
+            count += length;
+        } else {
+            std::size_t length = 0;
+            uint16_t walk = code;
+            bool rooted = false;
+            while (length < table_size) {
+                reversal_buffer[length++] = static_cast<uint8_t>(string_table[walk].suffix);
+                if (string_table[walk].prefix == no_prefix) {
+                    rooted = true;
+                    break;
+                }
+                walk = string_table[walk].prefix;
+            }
+            if (!rooted)
+                break;
+            if (length > capacity - count) {
+                while (count < capacity)
+                    pixels[count++] = reversal_buffer[--length];
+                break;
+            }
+            while (length > 0)
                 pixels[count++] = reversal_buffer[--length];
-            break;
         }
-        while (length > 0)
-            pixels[count++] = reversal_buffer[--length];
+        previous_whole = true;
+        previous_length = count - previous_start;
 
         code = take_code(file, reader);
     }
