@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,35 @@ struct LastChild {
     uint16_t byte;
 };
 LastChild last_child[4096];
+
+// Strings of one pixel value repeated: run_length[code] is j when the code's string is
+// j times run_value[code], else 0; run_codes[v][j - 1] is the code of j times v. The
+// table holds every prefix of each of its strings, so a run of v in the picture extends
+// such a string by as many pixels as the run and the table allow, in one step instead
+// of one look-up a pixel.
+uint16_t run_length[4096];
+uint8_t run_value[4096];
+std::vector<uint16_t> run_codes[256];
+
+void reset_runs(uint16_t clear)
+{
+    for (uint16_t value = 0; value < clear; ++value) {
+        run_length[value] = 1;
+        run_value[value] = static_cast<uint8_t>(value);
+        run_codes[value].assign(1, value);
+    }
+}
+
+void note_run(uint16_t prefix, uint8_t byte, uint16_t code)
+{
+    if (run_length[prefix] != 0 && run_value[prefix] == byte) {
+        run_length[code] = static_cast<uint16_t>(run_length[prefix] + 1);
+        run_value[code] = byte;
+        run_codes[byte].push_back(code);
+    } else {
+        run_length[code] = 0;
+    }
+}
 
 // Reused for every sub-block and never cleared: put_code clears the bits it fills.
 uint8_t sub_block[256];
@@ -186,10 +217,26 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
 
     const uint8_t* const pixels = image.pixels.data();
     const std::size_t count = std::min<std::size_t>(image.pixel_count, image.pixels.size());
+    reset_runs(clear);
     // Pixel 0 starts the first string even in a picture of no pixels: it is then colour 0.
     uint16_t prefix = image.pixels.empty() ? 0 : pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
         const uint8_t c = pixels[i];
+        if (const std::size_t j = run_length[prefix]; j != 0 && run_value[prefix] == c && run_codes[c].size() > j) {
+            const std::size_t longest = std::min(run_codes[c].size() - j, count - i);
+            std::size_t extra = 1;
+            const uint64_t eight = 0x0101010101010101u * c;
+            for (uint64_t word; extra + 8 <= longest; extra += 8) {
+                std::memcpy(&word, pixels + i + extra, 8);
+                if (word != eight)
+                    break;
+            }
+            while (extra < longest && pixels[i + extra] == c)
+                ++extra;
+            prefix = run_codes[c][j + extra - 1];
+            i += extra - 1;
+            continue;
+        }
         LastChild& hint = last_child[prefix];
         if (hint.code != 0 && hint.byte == c) {
             prefix = hint.code;
@@ -203,11 +250,13 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
         put_code(file, prefix, packer);
         if (packer.next_free_code == table_size) {
             chain_release();
+            reset_runs(clear);
             packer.next_free_code = static_cast<uint16_t>(clear + 2);
             put_code(file, clear, packer);
             packer.code_width = static_cast<uint16_t>(bits + 1);
         } else {
             chain_insert(prefix, c, packer.next_free_code);
+            note_run(prefix, c, packer.next_free_code);
             hint = LastChild{packer.next_free_code, c};
             ++packer.next_free_code;
         }
@@ -236,6 +285,10 @@ void emit_gif_file(int16_t number, const PictureImage& image)
     if (image.has_transparency != 0)
         put_transparency_block(file.get(), image);
     put_image_descriptor(file.get(), image);
-    pack_pixels(file.get(), image);
+    try {
+        pack_pixels(file.get(), image);
+    } catch (const std::bad_alloc&) {
+        fail_memory();
+    }
     put_u8(file.get(), 0x3B);
 }

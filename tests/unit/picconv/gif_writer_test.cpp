@@ -213,6 +213,17 @@ TEST(GifImageData, NoPixelsHoldsClearPixelZeroAndEnd)
     EXPECT_EQ(written, (Bytes{4, 2, 0x10, 0x44, 0}));
 }
 
+// Runs of one colour, of lengths up to max_run, in random colours.
+Bytes run_pixels(std::size_t count, int colours, uint32_t seed, int max_run)
+{
+    const Bytes lengths = noise_pixels(count, 256, seed);
+    const Bytes values = noise_pixels(count, colours, seed + 1);
+    Bytes pixels;
+    for (std::size_t k = 0; pixels.size() < count; ++k)
+        pixels.resize(std::min(count, pixels.size() + 1 + lengths[k] * max_run / 256), values[k]);
+    return pixels;
+}
+
 std::vector<Shape> shapes_to_decode()
 {
     std::vector<Shape> shapes = {
@@ -233,6 +244,16 @@ std::vector<Shape> shapes_to_decode()
 #ifndef SMALL_MEMORY_MODEL
         {"one colour 600 x 400", 600, 400, Bytes(240000, 14)},
 #endif
+        {"runs of up to 300 pixels", 320, 200, run_pixels(64000, 16, 15, 300)},
+        {"runs of up to 8 pixels", 320, 200, run_pixels(64000, 3, 16, 8), numbered_map(1)},
+        {"runs between noise", 320, 200,
+         [] {
+             Bytes pixels = run_pixels(64000, 16, 17, 40);
+             const Bytes noise = noise_pixels(64000, 16, 18);
+             for (std::size_t i = 0; i < pixels.size(); i += 1000)
+                 std::copy(noise.begin() + i, noise.begin() + i + 500, pixels.begin() + i);
+             return pixels;
+         }()},
         // Image data that ends early: the rest of the picture is colour 0.
         {"image data short of the picture", 10, 10,
          [] {

@@ -139,6 +139,10 @@ TEST(UnpackPixels, DamagedStreams)
         {"code above the next free code", {256, 300, 65, 257}, 4, {44, 65}},
         // Entry 258 ("65 66") survives the clear code; 258 right after the clear spells it.
         {"entry made before the last clear", {256, 65, 66, 256, 258, 257}, 8, {65, 66, 65, 66}},
+        // 259 ("66 67") is stale after the clear; 258 is made on it ("66 67 68"), then 259
+        // is made again ("68 66"), and 258 now spells what its chain holds: "68 66 68".
+        {"a string on a stale entry that is made again", {256, 65, 66, 67, 256, 259, 68, 258, 257}, 16,
+         {65, 66, 67, 66, 67, 68, 68, 66, 68}},
         // Both pixels of the last string fit only in part: the rest is dropped, and
         // decoding stops without reading the remaining (missing) codes.
         {"more pixels than the picture", {256, 65, 65, 258}, 3, {65, 65, 65}},

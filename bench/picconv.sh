@@ -1,0 +1,96 @@
+#!/bin/sh
+# Times picconv converting every picture file of the sample pictures against `gzip -1`
+# on the same files (the yardstick), median of several runs, side by side, and measures
+# picconv's peak resident memory on each file.
+# Target: the total ratio at most 1.0; peak resident memory at most 4 MiB (4096 KiB) for
+# pictures up to 320 x 200.
+#
+# usage: bench/picconv.sh [picconv-binary] [pictures-dir] [runs]
+#   defaults: build/picconv/picconv, ../shared/pictures (both relative to the source root), 7
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+picconv=${1:-$root/build/picconv/picconv}
+pictures=${2:-$root/../shared/pictures}
+runs=${3:-7}
+
+if [ ! -x "$picconv" ]; then
+    echo "picconv not found at $picconv (build it first, or give its path)" >&2
+    exit 1
+fi
+picconv=$(cd "$(dirname "$picconv")" && pwd)/$(basename "$picconv")
+if [ ! -d "$pictures" ]; then
+    echo "pictures not found at $pictures" >&2
+    exit 1
+fi
+for tool in hyperfine gzip /usr/bin/time /usr/bin/python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
+done
+if [ "$runs" -lt 5 ]; then
+    echo "at least five runs are needed for a median" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir "$work/out"
+cd "$work/out"
+
+# Both commands write their output into the same scratch directory: picconv its GIF
+# files, gzip one compressed copy (-c, so the original stays). A file whose image data
+# is damaged ends picconv with status 1 after its report; that is part of the run.
+for picture in "$pictures"/*.mg1; do
+    [ -f "$picture" ] || continue
+    name=$(basename "$picture")
+    hyperfine --style none -N --runs "$runs" --warmup 3 -i --export-json "$work/$name.json" \
+        "$picconv $picture" "gzip -1 -c $picture" --output "$work/out/gzip.out" >/dev/null 2>&1
+    peak=0
+    for i in 1 2 3; do
+        kib=$(/usr/bin/time -f '%M' "$picconv" "$picture" 2>&1 >/dev/null | tail -n 1)
+        [ "$kib" -gt "$peak" ] && peak=$kib
+    done
+    # Width x height of the largest picture in the file, from its directory.
+    pixels=$(/usr/bin/python3 - "$picture" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+count, size = struct.unpack_from("<H", data, 4)[0], 14 if data[8] == 14 else 12
+largest = 0
+for i in range(count):
+    at = 16 + i * size
+    if at + 6 > len(data):
+        break
+    width, height = struct.unpack_from("<HH", data, at + 2)
+    largest = max(largest, width * height)
+print(largest)
+PY
+)
+    echo "$name $peak $pixels" >> "$work/peaks"
+done
+
+/usr/bin/python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+peaks = {}
+for line in open(os.path.join(work, "peaks")):
+    name, peak, pixels = line.split()
+    peaks[name] = (int(peak), int(pixels))
+print("%-24s %12s %12s %8s %10s" % ("picture file", "picconv ms", "gzip -1 ms", "ratio", "peak KiB"))
+total_picconv = total_gzip = 0.0
+over = False
+for name in sorted(peaks):
+    results = json.load(open(os.path.join(work, name + ".json")))["results"]
+    picconv, gzip = (r["median"] * 1000.0 for r in results)
+    total_picconv += picconv
+    total_gzip += gzip
+    peak, pixels = peaks[name]
+    # The memory target holds for pictures up to 320 x 200.
+    note = ""
+    if pixels <= 320 * 200 and peak > 4096:
+        note = "  over the memory target"
+        over = True
+    print("%-24s %12.2f %12.2f %8.2f %10d%s" % (name, picconv, gzip, picconv / gzip, peak, note))
+ratio = total_picconv / total_gzip
+print("%-24s %12.2f %12.2f %8.2f%s" % ("total", total_picconv, total_gzip, ratio,
+                                        "" if ratio <= 1.0 else "  over the time target"))
+sys.exit(1 if over or ratio > 1.0 else 0)
+PY
