@@ -45,8 +45,8 @@ void read_page(uint32_t page, uint8_t* buffer)
     std::memset(buffer, 0, page_size);
     if (wanted == 0)
         fatal(read_error_message);
-    std::fseek(story.file, static_cast<long>(page) * page_size, SEEK_SET);
-    if (std::fread(buffer, 1, wanted, story.file) != wanted)
+    std::fseek(story.file.get(), static_cast<long>(page) * page_size, SEEK_SET);
+    if (std::fread(buffer, 1, wanted, story.file.get()) != wanted)
         fatal(read_error_message);
 }
 
@@ -79,7 +79,7 @@ CachePage& find_page(uint32_t page)
 void open_story(const char* path)
 {
     close_story();
-    story.file = std::fopen(path, "rb");
+    story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
 }
@@ -126,9 +126,9 @@ void configure_story(int lowest_version, int highest_version)
         version_params = {8, 8, 0x3F, 0x3F};
 
     if (h.file_length == 0) {
-        std::fseek(story.file, 0, SEEK_END);
-        long size = std::ftell(story.file);
-        std::fseek(story.file, 0, SEEK_SET);
+        std::fseek(story.file.get(), 0, SEEK_END);
+        long size = std::ftell(story.file.get());
+        std::fseek(story.file.get(), 0, SEEK_SET);
         story.story_size = size > 0 ? static_cast<uint32_t>(size) : 0;
     } else {
         story.story_size = h.file_length * version_params.length_scale;
@@ -173,9 +173,7 @@ void load_story()
 
 void close_story()
 {
-    if (story.file != nullptr)
-        std::fclose(story.file);
-    story.file = nullptr;
+    story.file.reset();
     story.story_size = 0;
     story.resident_block.clear();
     story.resident_block.shrink_to_fit();

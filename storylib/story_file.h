@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 struct StoryHeader {
@@ -44,8 +45,12 @@ struct CachePage {
     uint8_t data[page_size];
 };
 
+struct StoryFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 struct StoryImage {
-    std::FILE* file = nullptr;
+    std::unique_ptr<std::FILE, StoryFileCloser> file;
     uint32_t story_size = 0;
     std::vector<uint8_t> resident_block;
     uint32_t resident_bytes = 0;
