@@ -1,6 +1,7 @@
 #include "grammar_layout.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "fatal.h"
 #include "output_formatter.h"
@@ -192,6 +193,15 @@ void measure_v6_layout(GrammarLayout& layout)
     layout.preposition_table_end = table_end;
 }
 
+// The remembered first-entry searches of the live DictionarySearchMemo, if any.
+struct SearchMemo {
+    int users = 0;
+    std::unordered_map<uint64_t, uint32_t> found;
+};
+SearchMemo search_memo;
+
+uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
+
 void print_word_at(uint32_t address)
 {
     print_formatted("\"");
@@ -284,7 +294,34 @@ GrammarLayout measure_grammar()
     return layout;
 }
 
+DictionarySearchMemo::DictionarySearchMemo()
+{
+    if (search_memo.users++ == 0)
+        search_memo.found.clear();
+}
+
+DictionarySearchMemo::~DictionarySearchMemo()
+{
+    if (--search_memo.users == 0)
+        search_memo.found.clear();
+}
+
 uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type)
+{
+    if (start != 0 || search_memo.users == 0)
+        return search_dictionary(start, value, mask, type);
+    uint64_t key = (uint64_t(value) << 32) | (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
+    auto remembered = search_memo.found.find(key);
+    if (remembered != search_memo.found.end())
+        return remembered->second;
+    uint32_t entry = search_dictionary(0, value, mask, type);
+    search_memo.found.emplace(key, entry);
+    return entry;
+}
+
+namespace {
+
+uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, ParserType type)
 {
     if (type > ParserType::infocom_v6 && mask == 0x40)
         mask = 1;
@@ -296,6 +333,29 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
         index = (start - dictionary.first_entry) / dictionary.entry_length + 1;
     }
     uint32_t data_offset = text_bytes();
+    // Every grammar line names its verb through this search, so the common case of a
+    // dictionary wholly inside the resident part is read straight from the resident block.
+    uint64_t dictionary_end = dictionary.first_entry + uint64_t(dictionary.entry_length) * dictionary.entry_count;
+    // The reads below reach at most 8 bytes into an entry (or its last byte).
+    if (dictionary_end + 8 <= story.resident_bytes) {
+        const uint8_t* entries = story.resident_block.data() + dictionary.first_entry;
+        for (; index < dictionary.entry_count; ++index) {
+            const uint8_t* e = entries + index * dictionary.entry_length;
+            uint32_t flags = 0;
+            uint32_t grammar_value = 0;
+            if (type == ParserType::infocom_v6) {
+                flags = e[dictionary.entry_length - 1];
+                grammar_value = e[6] * 256u + e[7];
+            } else {
+                flags = e[data_offset];
+                bool second = type <= ParserType::infocom_variable && mask == 0x40 && (flags & 3) != 1;
+                grammar_value = e[data_offset + (second ? 2 : 1)];
+            }
+            if ((flags & mask) != 0 && grammar_value == value)
+                return dictionary.first_entry + index * dictionary.entry_length;
+        }
+        return 0;
+    }
     for (; index < dictionary.entry_count; ++index) {
         uint32_t entry = dictionary.first_entry + index * dictionary.entry_length;
         uint32_t flags = 0;
@@ -313,6 +373,8 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
     }
     return 0;
 }
+
+}  // namespace
 
 void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask, ParserType type)
 {

@@ -29,6 +29,16 @@ struct GrammarLayout {
 
 GrammarLayout measure_grammar();
 uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
+
+// While one of these lives, searches from the first entry are remembered: a report prints
+// each verb's word once for every grammar line of the verb. Make one only around work on a
+// single open story (the grammar report does).
+struct DictionarySearchMemo {
+    DictionarySearchMemo();
+    ~DictionarySearchMemo();
+    DictionarySearchMemo(const DictionarySearchMemo&) = delete;
+    DictionarySearchMemo& operator=(const DictionarySearchMemo&) = delete;
+};
 void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask, ParserType type);
 // One grammar line of the verb-table layouts (not infocom_v6): its size in bytes and its
 // action number. An Infocom variable line whose top bits say 3 objects has size 0.

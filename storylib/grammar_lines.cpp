@@ -1,5 +1,7 @@
 #include "grammar_lines.h"
 
+#include <vector>
+
 #include "grammar_report.h"
 #include "inform_names.h"
 #include "output_formatter.h"
@@ -188,6 +190,52 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
         print_formatted("pre-action-routine ");
     print_formatted("action-routine \"verb...\"\n\n");
 
+    // The lines of every action, gathered in one walk over the verb tables in table order:
+    // the same lines, in the same order, as list_lines_for_action finds for each action,
+    // without walking the whole grammar once per action.
+    struct LineOfVerb {
+        uint32_t line;
+        uint32_t verb;
+        uint32_t objects;
+    };
+    // A version 6 action count comes from two table addresses; one that no table in the
+    // first 64 KB could hold (a malformed story) is listed the slow way, action by action.
+    bool indexed = layout.action_count <= 0x8000;
+    std::vector<std::vector<LineOfVerb>> lines_of_action(indexed ? layout.action_count : 0);
+    auto note = [&](uint32_t action, LineOfVerb found) {
+        if (action < lines_of_action.size())
+            lines_of_action[action].push_back(found);
+    };
+    if (!indexed) {
+    } else if (layout.parser_type == ParserType::infocom_v6) {
+        for (uint32_t i = 0; i < layout.verb_count; ++i) {
+            uint32_t record = layout.verb_table_start + 8 * i;
+            uint32_t address = record;
+            uint32_t alone = fetch_word(address);
+            fetch_word(address);
+            uint32_t tables[2];
+            tables[0] = fetch_word(address);
+            tables[1] = fetch_word(address);
+            note(alone, {record, record, 0});
+            for (uint32_t objects = 1; objects <= 2; ++objects) {
+                uint32_t entry = tables[objects - 1];
+                if (entry == 0)
+                    continue;
+                uint32_t count = fetch_word(entry);
+                for (uint32_t e = 0; e < count; ++e, entry += objects == 1 ? 6 : 10) {
+                    uint32_t first = entry;
+                    note(fetch_word(first), {entry, record, objects});
+                }
+            }
+        }
+    } else {
+        for_each_line(layout.verb_table_start, layout.verb_count, layout.parser_type,
+                      [&](uint32_t line, uint32_t verb) {
+                          note(grammar_line_action(line, layout.parser_type), {line, verb, 0});
+                          return false;
+                      });
+    }
+
     uint32_t actions = layout.action_table_start;
     uint32_t preactions = layout.preaction_table_start;
     for (uint32_t action = 0; action < layout.action_count; ++action) {
@@ -205,8 +253,19 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
             print_action_name(action_names, action);
             print_formatted(">\n");
         }
-        list_lines_for_action(action, layout.verb_table_start, layout.verb_count, layout.parser_type,
-                              layout.byte_preposition_numbers, layout.preposition_table_start, attribute_names);
+        if (!indexed) {
+            list_lines_for_action(action, layout.verb_table_start, layout.verb_count, layout.parser_type,
+                                  layout.byte_preposition_numbers, layout.preposition_table_start, attribute_names);
+        } else {
+            if (lines_of_action[action].empty())
+                print_formatted("\n");
+            for (const LineOfVerb& found : lines_of_action[action]) {
+                print_grammar_line(found.line, found.verb, layout.parser_type, found.objects,
+                                   layout.byte_preposition_numbers, layout.preposition_table_start,
+                                   attribute_names);
+                print_formatted("\n");
+            }
+        }
         set_indent(false);
     }
 

@@ -1,6 +1,7 @@
 #include "grammar_report.h"
 
 #include "grammar_lines.h"
+#include "hex_text.h"
 #include "inform_names.h"
 #include "object_table.h"
 #include "output_formatter.h"
@@ -91,10 +92,11 @@ uint32_t print_line_bytes(uint32_t line, ParserType type)
     uint32_t address = line;
     for (uint32_t i = 0; i < size; ++i) {
         uint8_t byte = fetch_byte(address);
-        if (type == ParserType::inform_gv2)
-            print_formatted(i == 0 ? "%02x" : " %02x", byte);
-        else
-            print_formatted(i + 1 < size ? "%02x " : "%02x", byte);
+        if (type == ParserType::inform_gv2 && i > 0)
+            print_formatted("%s", " ");
+        print_formatted("%s", hex_byte(byte));
+        if (type != ParserType::inform_gv2 && i + 1 < size)
+            print_formatted("%s", " ");
     }
     print_formatted("] ");
     for (uint32_t i = size; i < 8; ++i)
@@ -189,6 +191,7 @@ void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
 
 void report_grammar(bool symbolic)
 {
+    DictionarySearchMemo memo;
     GrammarLayout layout = measure_grammar();
     if (layout.verb_count == 0) {
         print_formatted("\n    **** There are no parse tables ****\n\n");

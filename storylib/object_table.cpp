@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "hex_text.h"
 #include "inform_names.h"
 #include "output_formatter.h"
 #include "story_file.h"
@@ -167,9 +168,23 @@ void print_property_list(uint32_t address, uint32_t property_names)
         else
             print_formatted("  ");
         print_formatted("[%2u] ", number);
-        // The data of the last property in a malformed story may reach past the file.
-        for (uint32_t i = 0; i < length && inside_story(address); ++i)
-            print_formatted("%02x ", fetch_byte(address));
+        // The data bytes ("%02x " each) go to the formatter a line's worth at a time. The data
+        // of the last property in a malformed story may reach past the file.
+        char text[3 * 24 + 1];
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < length && inside_story(address); ++i) {
+            const char* digits = hex_byte(fetch_byte(address));
+            text[used++] = digits[0];
+            text[used++] = digits[1];
+            text[used++] = ' ';
+            if (used == sizeof text - 1) {
+                text[used] = '\0';
+                print_formatted("%s", text);
+                used = 0;
+            }
+        }
+        text[used] = '\0';
+        print_formatted("%s", text);
         print_formatted("\n");
     }
 }

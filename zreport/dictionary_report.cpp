@@ -1,5 +1,6 @@
 #include "dictionary_report.h"
 
+#include "hex_text.h"
 #include "output_formatter.h"
 #include "story_file.h"
 #include "text_decoder.h"
@@ -104,14 +105,15 @@ void report_dictionary(int columns)
         uint32_t text_end = entry;
         int characters = decode_zstring(text_end);
         for (int k = characters; k <= length; ++k)
-            print_formatted(" ");
+            print_formatted("%s", " ");
         if (columns != 1)
             continue;
         print_formatted("[");
         uint32_t entry_end = entry + header.entry_length;
         for (uint32_t byte = text_end; byte < entry_end;) {
-            bool first = byte == text_end;
-            print_formatted(first ? "%02x" : " %02x", fetch_byte(byte));
+            if (byte != text_end)
+                print_formatted("%s", " ");
+            print_formatted("%s", hex_byte(fetch_byte(byte)));
         }
         print_formatted("]");
         uint8_t flags = resident_byte(entry + text_bytes);
