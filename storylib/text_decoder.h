@@ -7,9 +7,10 @@
 // word and returns the number of story characters it stands for.
 int decode_zstring(uint32_t& address);
 
-// Abbreviations may hold abbreviations; deeper nesting than this is a malformed story
-// (it could recurse for ever) and the innermost codes are dropped.
-inline constexpr int max_abbreviation_depth = 3;
+// A string's abbreviations are expanded, and so are abbreviations within those; a code
+// nested deeper is dropped. Only a malformed story nests further, and one whose
+// abbreviations refer to themselves would otherwise recurse for ever.
+inline constexpr int max_abbreviation_depth = 2;
 
 // Per-story alphabet table; dropped by close_story.
 void reset_alphabet_table();

@@ -85,9 +85,24 @@ TEST(ZreportDriver, ReportsRunInTheFixedOrder)
     ASSERT_NE(header, std::string::npos);
     ASSERT_NE(abbreviations, std::string::npos);
     EXPECT_LT(header, abbreviations);
-    RunResult full = zreport({"-f", s.v3});
-    EXPECT_EQ(full.status, 0);
-    EXPECT_LT(full.out.find("**** Story file header"), full.out.find("**** Abbreviations"));
+    // -f: every report, in the fixed order whatever the options' order.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-f"}, std::vector<std::string>{"-d", "-g", "-t", "-o", "-a", "-m", "-i"}}) {
+        std::vector<std::string> args = options;
+        args.push_back(s.v3);
+        RunResult full = zreport(args);
+        EXPECT_EQ(full.status, 0) << full.err;
+        size_t last = 0;
+        for (const char* heading : {"\n    **** Story file header ****\n", "\n    **** Story file map ****\n",
+                                    "\n    **** Abbreviations ****\n", "\n    **** Objects ****\n",
+                                    "\n    **** Object tree ****\n", "\n    **** There are no parse tables ****\n",
+                                    "\n    **** Dictionary ****\n"}) {
+            size_t at = full.out.find(heading);
+            ASSERT_NE(at, std::string::npos) << heading << full.out;
+            EXPECT_GT(at, last) << heading;
+            last = at;
+        }
+    }
     EXPECT_EQ(zreport({"-a", s.v3}).out.find("**** Story file header"), std::string::npos);
 }
 
