@@ -74,23 +74,30 @@ peaks = {}
 for line in open(os.path.join(work, "peaks")):
     name, peak, pixels = line.split()
     peaks[name] = (int(peak), int(pixels))
-print("%-24s %12s %12s %8s %10s" % ("picture file", "picconv ms", "gzip -1 ms", "ratio", "peak KiB"))
-total_picconv = total_gzip = 0.0
+# Wall-clock medians decide; the CPU columns (mean user + system time) show the same
+# comparison with less noise from other work on the machine.
+print("%-24s %12s %12s %8s %10s %10s" % ("picture file", "picconv ms", "gzip -1 ms", "ratio", "cpu ratio",
+                                         "peak KiB"))
+total_picconv = total_gzip = cpu_picconv = cpu_gzip = 0.0
 over = False
 for name in sorted(peaks):
     results = json.load(open(os.path.join(work, name + ".json")))["results"]
     picconv, gzip = (r["median"] * 1000.0 for r in results)
+    picconv_cpu, gzip_cpu = ((r["user"] + r["system"]) * 1000.0 for r in results)
     total_picconv += picconv
     total_gzip += gzip
+    cpu_picconv += picconv_cpu
+    cpu_gzip += gzip_cpu
     peak, pixels = peaks[name]
     # The memory target holds for pictures up to 320 x 200.
     note = ""
     if pixels <= 320 * 200 and peak > 4096:
         note = "  over the memory target"
         over = True
-    print("%-24s %12.2f %12.2f %8.2f %10d%s" % (name, picconv, gzip, picconv / gzip, peak, note))
+    print("%-24s %12.2f %12.2f %8.2f %10.2f %10d%s" % (name, picconv, gzip, picconv / gzip,
+                                                      picconv_cpu / gzip_cpu, peak, note))
 ratio = total_picconv / total_gzip
-print("%-24s %12.2f %12.2f %8.2f%s" % ("total", total_picconv, total_gzip, ratio,
-                                        "" if ratio <= 1.0 else "  over the time target"))
+print("%-24s %12.2f %12.2f %8.2f %10.2f%s" % ("total", total_picconv, total_gzip, ratio, cpu_picconv / cpu_gzip,
+                                              "" if ratio <= 1.0 else "  over the time target"))
 sys.exit(1 if over or ratio > 1.0 else 0)
 PY

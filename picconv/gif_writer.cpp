@@ -64,15 +64,18 @@ void note_run(uint16_t prefix, uint8_t byte, uint16_t code)
 }
 
 // Reused for every sub-block and never cleared: put_code clears the bits it fills.
-uint8_t sub_block[256];
+uint8_t sub_block[256 + 2];  // two spare bytes: a code is put through a three-byte window
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Spread over all the buckets: with prefix + byte, the many children of the single-pixel
+// strings (every picture has them) would crowd into the first few dozen buckets, and
+// every string begun after a code is written would search those long chains.
 unsigned bucket_of(uint16_t prefix, uint8_t byte)
 {
-    return (static_cast<unsigned>(prefix) + byte) % bucket_count;
+    return ((static_cast<uint32_t>(prefix) << 8 | byte) * 2654435761u) >> 19;
 }
 
 }  // namespace
@@ -135,11 +138,13 @@ uint16_t colour_table_bits(const PictureImage& image)
         ++bits;
     // A damaged stream can decode to any byte; a value at or above 2^b could not be
     // written with a minimum code size of b.
+    // Only the highest bit set in any pixel matters, and OR keeps it.
     const std::size_t scanned = std::min<std::size_t>(std::max<uint32_t>(image.pixel_count, 1), image.pixels.size());
-    uint8_t highest = 0;
+    const uint8_t* const pixels = image.pixels.data();
+    unsigned any_bits = 0;
     for (std::size_t i = 0; i < scanned; ++i)
-        highest = std::max(highest, image.pixels[i]);
-    while ((highest >> bits) != 0)
+        any_bits |= pixels[i];
+    while ((any_bits >> bits) != 0)
         ++bits;
     return bits;
 }
@@ -182,11 +187,26 @@ void put_image_descriptor(std::FILE* file, const PictureImage& image)
 
 void put_code(std::FILE* file, uint16_t code, CodePacker& packer)
 {
+    if (packer.bits_free >= packer.code_width) {
+        // The whole code fits the sub-block: the bits above it in the window are cleared,
+        // as they would be byte by byte.
+        const unsigned at = packer.bit_position / 8u;
+        const unsigned offset = packer.bit_position % 8u;
+        const uint32_t window = (sub_block[at] & ((1u << offset) - 1)) | uint32_t{code} << offset;
+        sub_block[at] = static_cast<uint8_t>(window);
+        sub_block[at + 1] = static_cast<uint8_t>(window >> 8);
+        sub_block[at + 2] = static_cast<uint8_t>(window >> 16);
+        packer.bits_free = static_cast<uint16_t>(packer.bits_free - packer.code_width);
+        packer.bit_position = static_cast<uint16_t>(packer.bit_position + packer.code_width);
+        if (packer.next_free_code == 1u << packer.code_width && packer.code_width <= 11)
+            ++packer.code_width;
+        return;
+    }
     int wanted = packer.code_width;
     int shift = 0;
     while (wanted > 0) {
         if (packer.bits_free == 0) {
-            put_bytes(file, sizeof sub_block, sub_block);
+            put_bytes(file, 256, sub_block);
             packer.bits_free = 2040;
             packer.bit_position = 8;
         }

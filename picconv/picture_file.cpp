@@ -19,7 +19,10 @@ namespace {
 // Shared by every picture: the decoder allocates nothing per picture but the pixels.
 PrefixEntry string_table[table_size];
 uint8_t reversal_buffer[table_size];
-uint8_t input_buffer[512];
+// Two bytes past the 512 read let a code be taken from a three-byte window at any
+// position; the bits beyond the data read are never used.
+constexpr std::size_t input_size = 512;
+uint8_t input_buffer[input_size + 2];
 
 // Where a string made since the last clear already stands in the pixel buffer.
 bool copyable[table_size];
@@ -181,13 +184,24 @@ void convert_picture(std::FILE* file, const PictureEntry& entry)
 
 uint16_t take_code(std::FILE* file, CodeReader& reader)
 {
+    if (reader.bits_left >= reader.code_width) {
+        // The whole code is in the buffer: one window instead of a byte at a time.
+        const unsigned at = reader.bit_position / 8u;
+        const uint32_t window = input_buffer[at] | input_buffer[at + 1] << 8 | uint32_t{input_buffer[at + 2]} << 16;
+        const uint16_t code = static_cast<uint16_t>(window >> (reader.bit_position % 8u) & ((1u << reader.code_width) - 1));
+        reader.bits_left = static_cast<uint16_t>(reader.bits_left - reader.code_width);
+        reader.bit_position = static_cast<uint16_t>(reader.bit_position + reader.code_width);
+        if (reader.next_free_code == (1u << reader.code_width) - 1 && reader.code_width <= 11)
+            ++reader.code_width;
+        return code;
+    }
     uint16_t result = 0;
     int wanted = reader.code_width;
     int shift = 0;
     while (wanted > 0) {
         if (reader.bits_left == 0) {
             begin_file_operation();
-            const std::size_t got = std::fread(input_buffer, 1, sizeof input_buffer, file);
+            const std::size_t got = std::fread(input_buffer, 1, input_size, file);
             if (got == 0)
                 fail_operation("fread");
             reader.bits_left = static_cast<uint16_t>(got * 8);

@@ -382,17 +382,20 @@ TEST(ColourTableBits, FromTheColourCountAndTheHighestPixel)
 TEST(StringTable, FindsWhatWasInsertedAndForgetsItOnRelease)
 {
     chain_reset();
-    // (8191, 1) and (0, 0) share bucket 0.
-    chain_insert(8191 % 4096, 1, 300);
-    chain_insert(0, 0, 301);
-    chain_insert(4095, 1, 302);
-    EXPECT_EQ(chain_find(4095, 1), 302);
-    EXPECT_EQ(chain_find(0, 0), 301);
-    EXPECT_EQ(chain_find(4096 - 1, 2), 0);
-    EXPECT_EQ(chain_find(1, 4095 % 256), 0);
+    // Nearly a full table (255 x 16 strings), many sharing their buckets.
+    uint16_t code = 18;
+    for (uint16_t n = 0; n < 255; ++n)
+        for (uint8_t byte = 0; byte < 16; ++byte)
+            chain_insert(static_cast<uint16_t>(n * 3), byte, code++);
+    code = 18;
+    for (uint16_t n = 0; n < 255; ++n)
+        for (uint8_t byte = 0; byte < 16; ++byte)
+            ASSERT_EQ(chain_find(static_cast<uint16_t>(n * 3), byte), code++);
+    EXPECT_EQ(chain_find(1, 0), 0);
+    EXPECT_EQ(chain_find(0, 16), 0);
     chain_release();
-    EXPECT_EQ(chain_find(4095, 1), 0);
     EXPECT_EQ(chain_find(0, 0), 0);
+    EXPECT_EQ(chain_find(3, 5), 0);
 }
 
 }  // namespace
