@@ -126,17 +126,17 @@ Bytes expected_gif(const Shape& shape)
 // directory holding the GIF files.
 void convert(const Workspace& work, const std::vector<Shape>& shapes)
 {
-    PictureFileSpec spec;
+    PictureFileLayout layout;
     int16_t number = 1;
     for (const Shape& shape : shapes) {
         const Bytes encoded(shape.pixels.begin(),
                             shape.pixels.begin() + static_cast<std::ptrdiff_t>(std::min(shape.encoded, shape.pixels.size())));
-        PictureSpec picture = make_picture(number++, shape.width, shape.height, encoded, shape.stream);
+        PictureLayout picture = make_picture(number++, shape.width, shape.height, encoded, shape.stream);
         picture.colour_map = shape.colour_map;
         picture.flags = shape.flags;
-        spec.pictures.push_back(picture);
+        layout.pictures.push_back(picture);
     }
-    write_binary_file(work.dir + "/in.mg1", build_picture_file(spec));
+    write_binary_file(work.dir + "/in.mg1", build_picture_file(layout));
     const RunResult run = run_picconv_program(work.dir, {"in.mg1"});
     ASSERT_EQ(run.status, 0) << run.err;
 }
@@ -177,14 +177,14 @@ TEST(GifFile, TransparentThreeColoursWorkedOutByHand)
 TEST(GifFile, NoPixelsDecodedWorkedOutByHand)
 {
     Workspace work;
-    PictureFileSpec spec;
-    PictureSpec empty;
+    PictureFileLayout layout;
+    PictureLayout empty;
     empty.number = 1;
     empty.width = 2;
     empty.height = 1;
     empty.stream = pack_codes({256, 257}, 9);
-    spec.pictures = {empty};
-    write_binary_file(work.dir + "/in.mg1", build_picture_file(spec));
+    layout.pictures = {empty};
+    write_binary_file(work.dir + "/in.mg1", build_picture_file(layout));
     ASSERT_EQ(run_picconv_program(work.dir, {"in.mg1"}).status, 0);
     // The picture is still written whole, in colour 0: clear 16, 0, 0 (the string "0 0"
     // becomes 18) and end 17 at 5 bits: 0x88010.

@@ -31,12 +31,12 @@ struct Workspace {
         write_binary_file(dir + "/" + name, bytes);
         return name;
     }
-    RunResult run(const PictureFileSpec& spec) const { return run_picconv_program(dir, {write(build_picture_file(spec))}); }
+    RunResult run(const PictureFileLayout& layout) const { return run_picconv_program(dir, {write(build_picture_file(layout))}); }
     RunResult run_bytes(const std::vector<uint8_t>& bytes) const { return run_picconv_program(dir, {write(bytes)}); }
 };
 
 // A small picture of four pixels, with its image data.
-PictureSpec small_picture(int16_t number)
+PictureLayout small_picture(int16_t number)
 {
     return make_picture(number, 2, 2, {1, 2, 3, 4});
 }
@@ -73,10 +73,10 @@ TEST(PicconvCommandLine, WrongNumberOfArgumentsPrintsUsage)
 TEST(PicconvCommandLine, RunsSeveralTimesInOneProcess)
 {
     Workspace work;
-    PictureFileSpec good;
+    PictureFileLayout good;
     good.pictures = {make_picture(1, 320, 200, noise_pixels(64000, 16, 1)), make_picture(2, 3, 1, {1, 2, 3})};
     good.pictures[1].colour_map = colour_map(3, 3);
-    PictureFileSpec bad;
+    PictureFileLayout bad;
     bad.pictures = {good.pictures[1], good.pictures[0]};
     bad.pictures[1].stream.resize(100);
     work.write(build_picture_file(good), "good.mg1");
@@ -128,10 +128,10 @@ TEST(PicconvFailures, FilesShorterThanTheHeaderEndBeforeTheTotalLine)
 
 TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
 {
-    PictureFileSpec two;
+    PictureFileLayout two;
     two.pictures = {small_picture(1), small_picture(2)};
     const std::vector<uint8_t> whole = build_picture_file(two);
-    PictureFileSpec hostile;
+    PictureFileLayout hostile;
     hostile.pictures = {small_picture(1)};
     hostile.picture_count = 65535;
     struct Case {
@@ -165,29 +165,29 @@ TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
 TEST(PicconvReport, OneLinePerEntry)
 {
     Workspace work;
-    PictureFileSpec spec;
-    PictureSpec no_data = small_picture(5);
+    PictureFileLayout layout;
+    PictureLayout no_data = small_picture(5);
     no_data.has_data = false;
     no_data.width = 640;
     no_data.height = 480;
-    PictureSpec map1 = small_picture(6);
+    PictureLayout map1 = small_picture(6);
     map1.colour_map = colour_map(1, 1);
-    PictureSpec map3 = small_picture(7);
+    PictureLayout map3 = small_picture(7);
     map3.colour_map = colour_map(3, 3);
-    PictureSpec map14 = small_picture(8);
+    PictureLayout map14 = small_picture(8);
     map14.colour_map = colour_map(14, 14);
-    PictureSpec map20 = small_picture(9);
+    PictureLayout map20 = small_picture(9);
     map20.colour_map = colour_map(20, 20);
-    PictureSpec transparent = small_picture(10);
+    PictureLayout transparent = small_picture(10);
     transparent.flags = 0xC001;  // transparent colour 12
-    PictureSpec transparent_map = small_picture(1234);
+    PictureLayout transparent_map = small_picture(1234);
     transparent_map.flags = 0x0FF1;  // colour 0; the bits between are not interpreted
     transparent_map.colour_map = colour_map(3, 3);
-    PictureSpec not_transparent = small_picture(-3);
+    PictureLayout not_transparent = small_picture(-3);
     not_transparent.flags = 0xF0FE;
-    spec.pictures = {no_data, map1, map3, map14, map20, transparent, transparent_map, not_transparent};
+    layout.pictures = {no_data, map1, map3, map14, map20, transparent, transparent_map, not_transparent};
 
-    const RunResult run = work.run(spec);
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     // Colour maps follow the 16-byte header and the eight 14-byte entries (offset 128),
@@ -211,11 +211,11 @@ TEST(PicconvReport, TwelveByteEntriesCarryNoColourMap)
     for (uint8_t entry_size : {12, 8, 0, 255}) {
         SCOPED_TRACE(static_cast<int>(entry_size));
         Workspace work;
-        PictureFileSpec spec;
-        spec.entry_size = entry_size;
-        spec.pictures = {small_picture(1), small_picture(2)};
-        spec.pictures[1].flags = 0x3001;
-        const RunResult run = work.run(spec);
+        PictureFileLayout layout;
+        layout.entry_size = entry_size;
+        layout.pictures = {small_picture(1), small_picture(2)};
+        layout.pictures[1].flags = 0x3001;
+        const RunResult run = work.run(layout);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out,
                   "Total number of images is 2.\n"
@@ -228,9 +228,9 @@ TEST(PicconvReport, TwelveByteEntriesCarryNoColourMap)
 TEST(PicconvReport, DuplicateNumbersReplaceTheEarlierFile)
 {
     Workspace work;
-    PictureFileSpec spec;
-    spec.pictures = {make_picture(3, 1, 1, {1}), make_picture(3, 2, 1, {5, 6})};
-    const RunResult run = work.run(spec);
+    PictureFileLayout layout;
+    layout.pictures = {make_picture(3, 1, 1, {1}), make_picture(3, 2, 1, {5, 6})};
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(gif_files(work.dir), std::vector<std::string>{"pix003.gif"});
     const std::vector<uint8_t> gif = read_binary_file(work.dir + "/pix003.gif");
@@ -253,10 +253,10 @@ TEST(PicconvFailures, ColourMapProblems)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace work;
-        PictureFileSpec spec;
-        spec.pictures = {small_picture(1), small_picture(2)};
-        spec.pictures[1].has_data = false;
-        std::vector<uint8_t> bytes = build_picture_file(spec);
+        PictureFileLayout layout;
+        layout.pictures = {small_picture(1), small_picture(2)};
+        layout.pictures[1].has_data = false;
+        std::vector<uint8_t> bytes = build_picture_file(layout);
         const uint32_t offset = static_cast<uint32_t>(bytes.size());
         // The second entry's colour map offset (big-endian, at 16 + 14 + 11).
         bytes[41] = static_cast<uint8_t>(offset >> 16);
@@ -290,15 +290,15 @@ TEST(PicconvFailures, OffsetsBeyondTheEndOfTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Workspace work;
-        PictureFileSpec spec;
-        spec.pictures = {small_picture(1)};
-        const std::size_t size = build_picture_file(spec).size();
+        PictureFileLayout layout;
+        layout.pictures = {small_picture(1)};
+        const std::size_t size = build_picture_file(layout).size();
         const uint32_t offset = c.offset != 0 ? c.offset : static_cast<uint32_t>(size);
         if (c.data)
-            spec.pictures[0].data_offset = offset;
+            layout.pictures[0].data_offset = offset;
         else
-            spec.pictures[0].colour_map_offset = offset;
-        const RunResult run = work.run(spec);
+            layout.pictures[0].colour_map_offset = offset;
+        const RunResult run = work.run(layout);
         EXPECT_EQ(run.status, failed);
         EXPECT_EQ(run.err, c.error);
         EXPECT_TRUE(run.out.starts_with("Total number of images is 1.\n"));
@@ -308,11 +308,11 @@ TEST(PicconvFailures, OffsetsBeyondTheEndOfTheFile)
 TEST(PicconvFailures, HostileDimensionsAreRefusedBeforeDecoding)
 {
     Workspace work;
-    PictureFileSpec spec;
-    spec.pictures = {small_picture(1), small_picture(2)};
-    spec.pictures[1].width = 65535;
-    spec.pictures[1].height = 65535;
-    const RunResult run = work.run(spec);
+    PictureFileLayout layout;
+    layout.pictures = {small_picture(1), small_picture(2)};
+    layout.pictures[1].width = 65535;
+    layout.pictures[1].height = 65535;
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, failed);
     // The report line prints the dimensions as signed numbers.
     EXPECT_EQ(run.out,
@@ -328,11 +328,11 @@ TEST(PicconvFailures, SixteenBitBuildLimits)
     // The smallest picture (256 x 256 = 65,536 pixels) and directory (4096 entries) that do not
     // fit one 64 KB segment.
     Workspace work;
-    PictureFileSpec big_picture;
+    PictureFileLayout big_picture;
     big_picture.pictures = {make_picture(1, 256, 256, std::vector<uint8_t>(65536, 7))};
     const RunResult picture_run = work.run(big_picture);
 
-    PictureFileSpec big_directory;
+    PictureFileLayout big_directory;
     for (int i = 0; i < 4096; ++i) {
         big_directory.pictures.push_back(make_picture(1, 1, 1, {0}));
         big_directory.pictures.back().has_data = false;
@@ -355,15 +355,15 @@ TEST(PicconvFailures, SixteenBitBuildLimits)
 TEST(PicconvFailures, TruncatedImageDataKeepsTheFilesWritten)
 {
     Workspace work;
-    PictureFileSpec spec;
-    PictureSpec cut = make_picture(24, 64, 64, noise_pixels(64 * 64, 16, 3));
+    PictureFileLayout layout;
+    PictureLayout cut = make_picture(24, 64, 64, noise_pixels(64 * 64, 16, 3));
     cut.stream.resize(cut.stream.size() / 2);
     // The third picture shares the first one's image data, so the file ends with the cut stream.
-    PictureSpec later = make_picture(25, 8, 8, noise_pixels(64, 16, 2));
+    PictureLayout later = make_picture(25, 8, 8, noise_pixels(64, 16, 2));
     later.has_data = false;
     later.data_offset = 16 + 3 * 14;
-    spec.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, later};
-    const RunResult run = work.run(spec);
+    layout.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, later};
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.err, "fread: unexpected end of file\n");
     EXPECT_EQ(run.out,
@@ -377,9 +377,9 @@ TEST(PicconvFailures, OutputFileThatCannotBeCreated)
 {
     Workspace work;
     std::filesystem::create_directory(work.dir + "/pix002.gif");
-    PictureFileSpec spec;
-    spec.pictures = {small_picture(1), small_picture(2), small_picture(3)};
-    const RunResult run = work.run(spec);
+    PictureFileLayout layout;
+    layout.pictures = {small_picture(1), small_picture(2), small_picture(3)};
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.err, "fopen: Is a directory\n");
     EXPECT_TRUE(file_exists(work.dir + "/pix001.gif"));
@@ -392,9 +392,9 @@ TEST(PicconvFailures, FullDiskIsAWriteFailure)
         GTEST_SKIP() << "no /dev/full";
     Workspace work;
     std::filesystem::create_symlink("/dev/full", work.dir + "/pix001.gif");
-    PictureFileSpec spec;
-    spec.pictures = {make_picture(1, 100, 100, noise_pixels(10000, 16, 9))};
-    const RunResult run = work.run(spec);
+    PictureFileLayout layout;
+    layout.pictures = {make_picture(1, 100, 100, noise_pixels(10000, 16, 9))};
+    const RunResult run = work.run(layout);
     EXPECT_EQ(run.status, failed);
     // Buffered output reaches the device at a block write or at a byte write.
     EXPECT_TRUE(run.err == "fwrite: No space left on device\n" || run.err == "fputc: No space left on device\n")
