@@ -137,8 +137,8 @@ uint16_t colour_table_bits(const PictureImage& image)
     while (((image.colours - 1) >> bits) != 0)
         ++bits;
     // A damaged stream can decode to any byte; a value at or above 2^b could not be
-    // written with a minimum code size of b.
-    // Only the highest bit set in any pixel matters, and OR keeps it.
+    // written with a minimum code size of b. Only the highest bit set in any pixel
+    // matters, and OR keeps it.
     const std::size_t scanned = std::min<std::size_t>(std::max<uint32_t>(image.pixel_count, 1), image.pixels.size());
     const uint8_t* const pixels = image.pixels.data();
     unsigned any_bits = 0;
