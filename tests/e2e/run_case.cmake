@@ -97,13 +97,36 @@ set(stdin_file ${CASE_DIR}/stdin)
 if(NOT EXISTS ${stdin_file})
   set(stdin_file /dev/null)
 endif()
-execute_process(COMMAND ${run_command} ${args}
-  WORKING_DIRECTORY ${run_dir}
-  INPUT_FILE ${stdin_file}
-  OUTPUT_FILE ${capture_dir}/stdout
-  ERROR_FILE ${capture_dir}/stderr
-  RESULT_VARIABLE status
-  TIMEOUT 240)
+macro(run_program)
+  execute_process(COMMAND ${run_command} ${args}
+    WORKING_DIRECTORY ${run_dir}
+    INPUT_FILE ${stdin_file}
+    OUTPUT_FILE ${capture_dir}/stdout
+    ERROR_FILE ${capture_dir}/stderr
+    RESULT_VARIABLE status
+    TIMEOUT 240)
+endmacro()
+run_program()
+# Wine now and then starts a program without its standard handles, so that everything it
+# writes there is lost: a run that printed nothing at all where the case expects output is
+# made once more.
+if(LAUNCHER)
+  file(SIZE ${capture_dir}/stdout out_size)
+  file(SIZE ${capture_dir}/stderr err_size)
+  set(expects_output OFF)
+  foreach(stream stdout stderr)
+    if(EXISTS ${CASE_DIR}/${stream})
+      file(SIZE ${CASE_DIR}/${stream} expected_size)
+      if(expected_size GREATER 0)
+        set(expects_output ON)
+      endif()
+    endif()
+  endforeach()
+  if(expects_output AND out_size EQUAL 0 AND err_size EQUAL 0)
+    message(STATUS "${LAUNCHER} ran ${tool} without any output (status ${status}): running it again")
+    run_program()
+  endif()
+endif()
 
 # Wine gives a program the Windows path it was started by as the name it was invoked by,
 # and leaves standard error in text mode: compare what it wrote there as the native
