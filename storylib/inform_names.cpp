@@ -139,7 +139,9 @@ InformNameTables find_inform_tables(uint32_t property_data_end)
 
 void read_symbol_file(const char* path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "r"));
+    // Read as raw bytes, so that every system sees the same lines: a carriage return is a
+    // word separator anyway, and Windows' text mode would end the file at a Ctrl-Z.
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file)
         return;
 
