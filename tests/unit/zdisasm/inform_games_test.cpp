@@ -1,7 +1,6 @@
 // The project's Inform 6 games against what the compiler says about them: its debugging
 // information lists every routine, and the sources name the grammar lines and strings.
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,12 +38,30 @@ struct DebugRoutine {
 std::vector<DebugRoutine> debug_routines(const std::string& debug_path, uint32_t routine_base)
 {
     const std::string text = read_file(debug_path);
-    const std::regex routine("<routine><identifier[^>]*>([^<]*)</identifier><value>[^<]*</value><address>\\s*(\\d+)</address>");
     std::vector<DebugRoutine> routines;
-    for (std::sregex_iterator it(text.begin(), text.end(), routine), end; it != end; ++it) {
-        routines.push_back({(*it)[1], routine_base + static_cast<uint32_t>(std::stoul((*it)[2]))});
+    for (size_t at = text.find("<routine><identifier"); at != std::string::npos;
+         at = text.find("<routine><identifier", at + 1)) {
+        const size_t name_start = text.find('>', at + 18) + 1;
+        const size_t name_end = text.find("</identifier>", name_start);
+        const size_t address_start = text.find("<address>", name_end) + 9;
+        const size_t address_end = text.find("</address>", address_start);
+        routines.push_back({text.substr(name_start, name_end - name_start),
+                            routine_base + static_cast<uint32_t>(std::stoul(text.substr(address_start, address_end - address_start)))});
     }
     return routines;
+}
+
+// The names of the actions in the debug file, without their "##".
+std::vector<std::string> debug_actions(const std::string& debug_path)
+{
+    const std::string text = read_file(debug_path);
+    const std::string mark = "<action><identifier>##";
+    std::vector<std::string> actions;
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        const size_t start = at + mark.size();
+        actions.push_back(text.substr(start, text.find('<', start) - start));
+    }
+    return actions;
 }
 
 uint32_t routine_base(const std::string& story_path)
@@ -59,17 +76,29 @@ uint32_t routine_base(const std::string& story_path)
 
 std::set<uint32_t> listed_routines(const std::string& listing_with_addresses)
 {
-    const std::regex header("^(?:Main r|R)outine ([0-9a-f]+), ");
     std::set<uint32_t> found;
     std::istringstream lines(listing_with_addresses);
     std::string line;
     while (std::getline(lines, line)) {
-        std::smatch match;
-        if (std::regex_search(line, match, header)) {
-            found.insert(static_cast<uint32_t>(std::stoul(match[1], nullptr, 16)));
+        for (const char* heading : {"Routine ", "Main routine "}) {
+            const std::string start = heading;
+            if (line.rfind(start, 0) == 0 && line.find(", ") != std::string::npos) {
+                found.insert(static_cast<uint32_t>(std::stoul(line.substr(start.size()), nullptr, 16)));
+            }
         }
     }
     return found;
+}
+
+// Parsing routines are named by their packed addresses, which move with the code.
+std::string without_packed_addresses(std::string text)
+{
+    for (size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + 1)) {
+        if (at + 5 <= text.size()) {
+            text.replace(at + 1, 4, "....");
+        }
+    }
+    return text;
 }
 
 // The block of the listing from a routine's header line (addresses shown) to its first
@@ -88,9 +117,7 @@ std::string notes_of(const std::string& listing_with_addresses, uint32_t address
         return "";
     }
     const size_t to = listing_with_addresses.find("\n\n", from);
-    std::string notes = listing_with_addresses.substr(from, to - from);
-    // Parsing routines are named by their packed addresses, which move with the code.
-    return std::regex_replace(notes, std::regex("\\$[0-9a-f]{4}"), "$....");
+    return without_packed_addresses(listing_with_addresses.substr(from, to - from));
 }
 
 struct CompiledGame {
@@ -156,11 +183,9 @@ TEST(InformGames, LibraryActionRoutinesCarryTheirNotes)
         compile(game, compiled);
         RunResult run = run_in_process(run_zdisasm, "zdisasm", {"-n", compiled.build.story_path});
         // Every action in the debug file has its routine in the action table.
-        const std::string debug = read_file(compiled.build.debug_path);
-        const std::regex action("<action><identifier>##([A-Za-z0-9_]+)</identifier>");
         int checked = 0;
-        for (std::sregex_iterator it(debug.begin(), debug.end(), action), end; it != end; ++it) {
-            const std::string routine = std::string((*it)[1]) + "Sub";
+        for (const std::string& action : debug_actions(compiled.build.debug_path)) {
+            const std::string routine = action + "Sub";
             EXPECT_EQ(notes_of(run.out, address_of(compiled.routines, routine)).rfind("    Action routine for:\n", 0), 0u)
                 << routine;
             ++checked;
@@ -235,9 +260,8 @@ TEST(InformGames, PrintedStringsAreNumberedInTheTextArea)
         const std::string area = run.out.substr(run.out.find("[Start of text]"));
         int found = 0;
         for (const std::string& text : texts) {
-            const std::regex numbered("\nS([0-9]{3}): \"" + std::regex_replace(text, std::regex("\\."), "\\.") + "\"\n");
-            std::smatch match;
-            if (std::regex_search(area, match, numbered)) {
+            const size_t at = area.find(": \"" + text + "\"\n");
+            if (at != std::string::npos && at >= 5 && area.compare(at - 5, 2, "\nS") == 0) {
                 ++found;
             }
         }

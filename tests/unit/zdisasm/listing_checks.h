@@ -1,7 +1,7 @@
 // Checks on whole listings: every label named in a routine has its label line there.
 #pragma once
 
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -9,14 +9,39 @@
 
 namespace zdisasm_test {
 
+inline bool is_label_at(const std::string& text, size_t at, char letter)
+{
+    if (at + 5 > text.size() || text[at] != letter) {
+        return false;
+    }
+    for (size_t i = at + 1; i < at + 5; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return at + 5 == text.size() || !std::isalnum(static_cast<unsigned char>(text[at + 5]));
+}
+
+// The line with the text between double quotes taken out.
+inline std::string without_quoted_text(const std::string& line)
+{
+    std::string kept;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            kept += c;
+        }
+    }
+    return kept;
+}
+
 // The labels that a routine's lines name but that no line of the routine (or of the
 // orphan fragments that follow it) carries; "routine label" for each.
 inline std::vector<std::string> labels_without_lines(const std::string& listing, bool alternate)
 {
     const char letter = alternate ? 'l' : 'L';
-    const std::regex definition(std::string("^") + letter + "([0-9]{4}): ");
-    const std::regex reference(std::string("[ (,~?]") + letter + "([0-9]{4})\\b");
-    const std::regex quoted("\"[^\"]*\"");
     std::vector<std::string> missing;
     std::set<std::string> defined;
     std::set<std::string> named;
@@ -50,13 +75,16 @@ inline std::vector<std::string> labels_without_lines(const std::string& listing,
             routine = line;
             continue;
         }
-        std::smatch match;
-        if (std::regex_search(line, match, definition)) {
-            defined.insert(match[1]);
+        if (is_label_at(line, 0, letter) && line.compare(5, 2, ": ") == 0) {
+            defined.insert(line.substr(1, 4));
         }
-        const std::string code_part = std::regex_replace(line.size() > 7 ? line.substr(7) : "", quoted, "\"\"");
-        for (std::sregex_iterator it(code_part.begin(), code_part.end(), reference), end; it != end; ++it) {
-            named.insert((*it)[1]);
+        const std::string code_part = without_quoted_text(line.size() > 7 ? line.substr(7) : "");
+        for (size_t at = 1; at < code_part.size(); ++at) {
+            const char before = code_part[at - 1];
+            if ((before == ' ' || before == '(' || before == ',' || before == '~' || before == '?') &&
+                is_label_at(code_part, at, letter)) {
+                named.insert(code_part.substr(at + 1, 4));
+            }
         }
     }
     finish();

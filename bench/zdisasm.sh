@@ -1,0 +1,61 @@
+#!/bin/sh
+# Times `zdisasm` and `zdisasm -d -a` on every story of the corpus against `xxd` on the
+# same file (the yardstick), median of several runs, all three in one hyperfine run, and
+# measures zdisasm's peak resident memory with both option sets.
+# Target: each ratio at most 1.5, peak resident memory at most 4 MiB (4096 KiB).
+#
+# usage: bench/zdisasm.sh [zdisasm-binary] [corpus-dir] [runs]
+#   defaults: build/zdisasm/zdisasm, ../shared/corpus (both relative to the source root), 7
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+zdisasm=${1:-$root/build/zdisasm/zdisasm}
+corpus=${2:-$root/../shared/corpus}
+runs=${3:-7}
+
+if [ ! -x "$zdisasm" ]; then
+    echo "zdisasm not found at $zdisasm (build it first, or give its path)" >&2
+    exit 1
+fi
+if [ ! -d "$corpus" ]; then
+    echo "corpus not found at $corpus" >&2
+    exit 1
+fi
+for tool in hyperfine xxd /usr/bin/time /usr/bin/python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
+done
+if [ "$runs" -lt 5 ]; then
+    echo "at least five runs are needed for a median" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+printf '%-18s %10s %10s %10s %8s %8s %10s\n' story "zdisasm ms" "-d -a ms" "xxd ms" ratio "-d -a" "peak KiB"
+status=0
+for story in "$corpus"/*.z[1-8]; do
+    [ -f "$story" ] || continue
+    name=$(basename "$story")
+    hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
+        "$zdisasm $story" "$zdisasm -d -a $story" "xxd $story" >/dev/null 2>&1
+    peak=0
+    for options in "" "-d -a"; do
+        for i in 1 2 3; do
+            # shellcheck disable=SC2086
+            kib=$(/usr/bin/time -f '%M' "$zdisasm" $options "$story" 2>&1 >/dev/null | tail -n 1)
+            [ "$kib" -gt "$peak" ] && peak=$kib
+        done
+    done
+    /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+plain, dumped, xxd = (r["median"] * 1000.0 for r in results)
+peak = int(sys.argv[3])
+ratio, dumped_ratio = plain / xxd, dumped / xxd
+verdict = "" if ratio <= 1.5 and dumped_ratio <= 1.5 and peak <= 4096 else "  over target"
+print("%-18s %10.2f %10.2f %10.2f %8.2f %8.2f %10d%s" % (sys.argv[2], plain, dumped, xxd, ratio, dumped_ratio, peak, verdict))
+sys.exit(1 if verdict else 0)
+PY
+done
+exit $status
