@@ -88,53 +88,199 @@ void end_line(size_t length)
 
 } // namespace
 
+namespace {
+
+// The conversions the reports and listings use (flags "-" and "0", a width, "l", and
+// c s d i u x), formatted without the general printf machinery: the listings make
+// hundreds of thousands of calls. Returns the length, or -1 for a format it does not
+// handle (or output that does not fit), which then goes to vsnprintf.
+int format_simply(char* out, int room, const char* format, va_list arguments)
+{
+    int length = 0;
+    auto put = [&](char c) {
+        if (length < room)
+            out[length] = c;
+        ++length;
+    };
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (*f != '%') {
+            put(*f);
+            continue;
+        }
+        ++f;
+        bool left = false;
+        bool zeros = false;
+        for (;; ++f) {
+            if (*f == '-')
+                left = true;
+            else if (*f == '0')
+                zeros = true;
+            else
+                break;
+        }
+        int width = 0;
+        while (*f >= '0' && *f <= '9')
+            width = width * 10 + (*f++ - '0');
+        bool long_argument = false;
+        if (*f == 'l') {
+            long_argument = true;
+            ++f;
+        }
+        char digits[24];
+        int count = 0;
+        const char* text = digits;
+        bool negative = false;
+        switch (*f) {
+        case '%':
+            put('%');
+            continue;
+        case 'c':
+            digits[0] = static_cast<char>(va_arg(arguments, int));
+            count = 1;
+            zeros = false;
+            break;
+        case 's':
+            text = va_arg(arguments, const char*);
+            count = static_cast<int>(std::strlen(text));
+            zeros = false;
+            break;
+        case 'd':
+        case 'i': {
+            long value = long_argument ? va_arg(arguments, long) : va_arg(arguments, int);
+            unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+            negative = value < 0;
+            do {
+                digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            text = digits + sizeof digits - count;
+            break;
+        }
+        case 'u':
+        case 'x': {
+            const unsigned base = *f == 'u' ? 10 : 16;
+            unsigned long value = long_argument ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
+            do {
+                digits[sizeof digits - 1 - count++] = "0123456789abcdef"[value % base];
+                value /= base;
+            } while (value != 0);
+            text = digits + sizeof digits - count;
+            break;
+        }
+        default:
+            return -1;
+        }
+        const int shown = count + (negative ? 1 : 0);
+        const int padding = width > shown ? width - shown : 0;
+        if (!left && !zeros)
+            for (int i = 0; i < padding; ++i)
+                put(' ');
+        if (negative)
+            put('-');
+        if (!left && zeros)
+            for (int i = 0; i < padding; ++i)
+                put('0');
+        for (int i = 0; i < count; ++i)
+            put(text[i]);
+        if (left)
+            for (int i = 0; i < padding; ++i)
+                put(' ');
+    }
+    return length < room ? length : -1;
+}
+
+// Only the conversions format_simply knows, so that it never takes an argument it
+// cannot format.
+bool simple_format(const char* format)
+{
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (*f != '%')
+            continue;
+        ++f;
+        while (*f == '-' || *f == '0')
+            ++f;
+        while (*f >= '0' && *f <= '9')
+            ++f;
+        if (*f == 'l')
+            ++f;
+        if (std::strchr("%csdiux", *f) == nullptr || *f == '\0')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void print_formatted(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    if (formatter.display_width == 0) {
-        std::vfprintf(stdout, format, arguments);
-        va_end(arguments);
-        return;
-    }
-    // The listings print a great many single characters and plain words: those skip the
-    // formatting.
+    // The listings print a great many single characters: those skip the formatting.
     if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
         const int c = static_cast<unsigned char>(va_arg(arguments, int));
         va_end(arguments);
-        if (c != 0)
+        if (formatter.display_width == 0)
+            std::putchar(c);
+        else if (c != 0)
             put_char(c);
         return;
     }
-    const char* plain = format;
-    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-        plain = va_arg(arguments, const char*);
-    } else if (std::strchr(format, '%') != nullptr) {
-        plain = nullptr;
-    }
-    if (plain != nullptr) {
-        va_end(arguments);
-        for (; *plain != '\0'; ++plain)
-            put_char(static_cast<unsigned char>(*plain));
-        return;
-    }
-    // Formatted whole into a buffer that grows, so a long path or symbol name wraps like
-    // any other text.
     char small[256];
     std::vector<char> large;
     char* text = small;
-    va_list again;
-    va_copy(again, arguments);
-    int length = std::vsnprintf(small, sizeof small, format, arguments);
-    if (length >= static_cast<int>(sizeof small)) {
-        large.resize(static_cast<size_t>(length) + 1);
-        text = large.data();
-        std::vsnprintf(text, large.size(), format, again);
+    int length = -1;
+    if (simple_format(format)) {
+        va_list simple;
+        va_copy(simple, arguments);
+        length = format_simply(small, static_cast<int>(sizeof small), format, simple);
+        va_end(simple);
     }
-    va_end(again);
+    if (length < 0) {
+        // Formatted whole into a buffer that grows, so a long path or symbol name wraps
+        // like any other text.
+        va_list again;
+        va_copy(again, arguments);
+        length = std::vsnprintf(small, sizeof small, format, arguments);
+        if (length >= static_cast<int>(sizeof small)) {
+            large.resize(static_cast<size_t>(length) + 1);
+            text = large.data();
+            std::vsnprintf(text, large.size(), format, again);
+        }
+        va_end(again);
+    }
     va_end(arguments);
-    for (int i = 0; i < length && text[i] != '\0'; ++i)
+    if (formatter.display_width == 0) {
+        // Without wrapping the text goes out unchanged, character 0 included.
+        if (length > 0)
+            std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+        return;
+    }
+    // Runs of plain characters that fit on the line are appended whole; everything else
+    // (line ends, tabs, extra characters, a full line, a pending indentation) takes the
+    // character-by-character path.
+    OutputFormatter& f = formatter;
+    for (int i = 0; i < length;) {
+        if (!f.line_start_pending) {
+            const int room = f.display_width + 1 - f.column;
+            int end = i;
+            while (end < length && end - i < room) {
+                const unsigned char c = static_cast<unsigned char>(text[end]);
+                if (c < 0x20 || c > 0x7E)
+                    break;
+                ++end;
+            }
+            if (end > i) {
+                f.line_buffer.append(text + i, static_cast<size_t>(end - i));
+                f.column += end - i;
+                i = end;
+                continue;
+            }
+        }
+        if (text[i] == '\0')
+            break;
         put_char(static_cast<unsigned char>(text[i]));
+        ++i;
+    }
 }
 
 void put_char(int c)

@@ -186,21 +186,12 @@ void close_story()
     reset_alphabet_table();
 }
 
-uint8_t fetch_byte(uint32_t& address)
+uint8_t fetch_cached_byte(uint32_t at)
 {
-    uint32_t at = address++;
-    if (at < story.resident_bytes)
-        return story.resident_block[at];
     uint32_t page = at / page_size;
     if (story.current_page < 0 || story.page_cache[story.current_page].page_number != page)
         find_page(page);
     return story.page_cache[story.current_page].data[at % page_size];
-}
-
-uint16_t fetch_word(uint32_t& address)
-{
-    uint16_t high = fetch_byte(address);
-    return static_cast<uint16_t>(high << 8 | fetch_byte(address));
 }
 
 uint8_t resident_byte(uint32_t address)

@@ -69,8 +69,29 @@ void load_story();
 // Safe to call at any time, also with no story open; drops every per-story table.
 void close_story();
 
-uint8_t fetch_byte(uint32_t& address);
-uint16_t fetch_word(uint32_t& address);
+// The page-cache path of fetch_byte, for an address at or above resident_bytes.
+uint8_t fetch_cached_byte(uint32_t address);
+
+// Inline, since the disassembler reads every byte of the code several times: the
+// resident block and the current page are served here, everything else by the cache.
+inline uint8_t fetch_byte(uint32_t& address)
+{
+    const uint32_t at = address++;
+    if (at < story.resident_bytes)
+        return story.resident_block[at];
+    if (story.current_page >= 0) {
+        const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
+        if (current.page_number == at / sizeof current.data)
+            return current.data[at % sizeof current.data];
+    }
+    return fetch_cached_byte(at);
+}
+
+inline uint16_t fetch_word(uint32_t& address)
+{
+    const uint16_t high = fetch_byte(address);
+    return static_cast<uint16_t>(high << 8 | fetch_byte(address));
+}
 
 // Readers for tables that normally lie in the resident part. An address at or beyond
 // resident_bytes is served through the page cache like fetch_byte, so a malformed header
