@@ -104,7 +104,10 @@ TEST(HostileStories, DamagedTablesEndCleanly)
                                                      : 0x100 + random() % 0x500;
                 uint8_t value = static_cast<uint8_t>(random());
                 story.set_byte(address, value);
-                what += " " + std::to_string(address) + "=" + std::to_string(value);
+                what += ' ';
+                what += std::to_string(address);
+                what += '=';
+                what += std::to_string(value);
             }
             story.set_byte(header::version, original.byte_at(header::version));
             expect_clean_end(report_everything(story.write(dir.file("story"))), what);
