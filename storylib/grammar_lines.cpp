@@ -198,9 +198,10 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
         uint32_t verb;
         uint32_t objects;
     };
-    // A version 6 action count comes from two table addresses; one that no table in the
-    // first 64 KB could hold (a malformed story) is listed the slow way, action by action.
-    bool indexed = layout.action_count <= 0x8000;
+    // A version 6 action count comes from two table addresses; a count far beyond any
+    // game's (a malformed story) is listed the slow way, action by action, rather than
+    // with an index larger than one allocation of the 16-bit build may be.
+    bool indexed = layout.action_count <= 2048;
     std::vector<std::vector<LineOfVerb>> lines_of_action(indexed ? layout.action_count : 0);
     auto note = [&](uint32_t action, LineOfVerb found) {
         if (action < lines_of_action.size())

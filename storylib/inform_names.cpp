@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,12 @@ namespace {
 
 // Names are kept to what one formatted call may print.
 constexpr std::size_t longest_name = 79;
-// Every look-up asks with a 16-bit number, so a higher number can never be shown;
-// ignoring such lines keeps a hostile file from asking for gigabytes of empty names.
-constexpr long highest_symbol_number = 0xFFFF;
+// The numbers each kind can have in any story: 48 attributes, 63 properties, 240 globals.
+// A line naming a number beyond them can never be shown and is ignored like a negative
+// one, so the arrays stay small whatever the file says.
+constexpr long highest_attribute = 47;
+constexpr long highest_property = 63;
+constexpr long highest_global = 239;
 
 enum class SymbolKind { ignored, accepted, attribute, global, property };
 
@@ -65,7 +69,11 @@ SymbolLine parse_symbol_line(const char* text)
     }
     errno = 0;
     line.number = std::strtol(words[1].c_str(), nullptr, 0);
-    if (line.number < 0 || line.number > highest_symbol_number || errno == ERANGE) {
+    long highest = line.kind == SymbolKind::attribute ? highest_attribute
+                   : line.kind == SymbolKind::property ? highest_property
+                   : line.kind == SymbolKind::global   ? highest_global
+                                                       : LONG_MAX;
+    if (line.number < 0 || line.number > highest || errno == ERANGE) {
         line.kind = SymbolKind::ignored;
         return line;
     }

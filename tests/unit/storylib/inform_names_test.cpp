@@ -94,12 +94,21 @@ TEST(SymbolFile, LongNamesAndLongLines)
     EXPECT_EQ(capture_output([] { print_property_name(0, 2); }), "second");
 }
 
-TEST(SymbolFile, HugeNumbersAreIgnored)
+TEST(SymbolFile, NumbersBeyondWhatAStoryCanHaveAreIgnored)
 {
     OpenStory open(any_story(), 0);
-    SymbolFile file("a 4000000000 far\na 99999999 far\na 1 near\n");
-    EXPECT_LE(symbol_table.attributes.size(), 0x10000u);
+    SymbolFile file("a 4000000000 far\na 48 far\na 47 last\np 64 far\np 63 last\ng 240 far\ng 239 last\n"
+                    "a 1 near\n");
+    EXPECT_EQ(symbol_table.attributes.size(), 48u);
+    EXPECT_EQ(symbol_table.properties.size(), 64u);
+    EXPECT_EQ(symbol_table.globals.size(), 240u);
     EXPECT_EQ(capture_output([] { print_attribute_name(0, 1); }), "near");
+    EXPECT_EQ(capture_output([] { print_attribute_name(0, 47); }), "last");
+    EXPECT_EQ(capture_output([] { print_property_name(0, 63); }), "last");
+    EXPECT_EQ(capture_output([] { print_global_name(239); }), "last");
+    bool printed = true;
+    EXPECT_EQ(capture_output([&] { printed = print_attribute_name(0, 48); }), "");
+    EXPECT_FALSE(printed);
 }
 
 TEST(SymbolFile, MissingFileLeavesTheTableAlone)

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "../storylib/grammar_stories.h"
+#include "fatal.h"
 #include "program_runner.h"
 #include "story_builder.h"
 #include "zreport_main.h"
@@ -62,7 +63,7 @@ RunResult report_everything(const std::string& path)
 
 void expect_clean_end(const RunResult& run, const std::string& what)
 {
-    EXPECT_TRUE(run.status == 0 || run.status == 1) << what << " status " << run.status;
+    EXPECT_TRUE(run.status == 0 || run.status == failure_status) << what << " status " << run.status;
     if (run.status != 0) {
         // The grammar warning may come first.
         std::string err = run.err;
@@ -124,6 +125,6 @@ TEST(HostileStories, TruncatedStoriesEndWithTheReadError)
         story.bytes.resize(size);
         RunResult run = report_everything(story.write(dir.file("story")));
         expect_clean_end(run, "size " + std::to_string(size));
-        EXPECT_EQ(run.status, 1) << size;
+        EXPECT_EQ(run.status, failure_status) << size;
     }
 }
