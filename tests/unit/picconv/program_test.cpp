@@ -112,6 +112,17 @@ TEST(PicconvFailures, MissingFileIsAnFopenFailure)
     EXPECT_EQ(run.err, "fopen: No such file or directory\n");
 }
 
+// A read that fails for a reason of the system's gives the system's description.
+TEST(PicconvFailures, ReadingADirectoryIsAnFgetcFailure)
+{
+    Workspace work;
+    std::filesystem::create_directory(work.dir + "/folder.mg1");
+    const RunResult run = run_picconv_program(work.dir, {"folder.mg1"});
+    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "fgetc: Is a directory\n");
+}
+
 // A file that simply ends sets no error number; the report names the end of the file
 // instead of whatever an earlier call left behind.
 TEST(PicconvFailures, FilesShorterThanTheHeaderEndBeforeTheTotalLine)
