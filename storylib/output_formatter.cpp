@@ -211,6 +211,23 @@ bool simple_format(const char* format)
 
 } // namespace
 
+int format_text(char* out, size_t room, const char* format, va_list arguments)
+{
+    if (room == 0)
+        return std::vsnprintf(out, room, format, arguments);
+    if (simple_format(format)) {
+        va_list simple;
+        va_copy(simple, arguments);
+        const int length = format_simply(out, static_cast<int>(room) - 1, format, simple);
+        va_end(simple);
+        if (length >= 0) {
+            out[length] = '\0';
+            return length;
+        }
+    }
+    return std::vsnprintf(out, room, format, arguments);
+}
+
 void print_formatted(const char* format, ...)
 {
     va_list arguments;
@@ -227,9 +244,13 @@ void print_formatted(const char* format, ...)
     }
     char small[256];
     std::vector<char> large;
-    char* text = small;
+    const char* text = small;
     int length = -1;
-    if (simple_format(format)) {
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        // Text assembled by the caller goes out as it is.
+        text = va_arg(arguments, const char*);
+        length = static_cast<int>(std::strlen(text));
+    } else if (simple_format(format)) {
         va_list simple;
         va_copy(simple, arguments);
         length = format_simply(small, static_cast<int>(sizeof small), format, simple);
@@ -243,8 +264,8 @@ void print_formatted(const char* format, ...)
         length = std::vsnprintf(small, sizeof small, format, arguments);
         if (length >= static_cast<int>(sizeof small)) {
             large.resize(static_cast<size_t>(length) + 1);
+            std::vsnprintf(large.data(), large.size(), format, again);
             text = large.data();
-            std::vsnprintf(text, large.size(), format, again);
         }
         va_end(again);
     }

@@ -1,6 +1,8 @@
 // All report and listing text: printf-style output wrapped at the display width.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,10 @@ extern bool inform_syntax;
 
 // Each call is formatted whole, however long, and then wrapped character by character.
 void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Formats into out (room bytes, always terminated) as vsnprintf does and returns the same
+// length, with the common conversions done without the general printf machinery; for
+// callers that assemble a line before printing it.
+int format_text(char* out, size_t room, const char* format, va_list arguments);
 void put_char(int c);
 void set_indent(bool on);
 // A negative width is taken as 0: no wrapping.

@@ -251,6 +251,9 @@ StepResult walk_instructions()
         }
         const StepResult result = decode_instruction(instruction);
         if (result == StepResult::body_failed) {
+            if (!code_scan.in_analysis) {
+                flush_listing_text();
+            }
             return result;
         }
         if (!code_scan.in_analysis) {

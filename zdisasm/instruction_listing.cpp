@@ -1,7 +1,9 @@
 #include "instruction_listing.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "disassembly_state.h"
 #include "inform_names.h"
@@ -11,6 +13,57 @@
 #include "text_decoder.h"
 
 namespace {
+
+// The listing line is assembled here and handed to the formatter in one piece (at its
+// end, or before anything that prints through the formatter itself): a listing makes a
+// dozen pieces a line, and each trip through the formatter costs more than the piece.
+struct PendingText {
+    char text[512];
+    size_t length = 0;
+};
+
+PendingText pending;
+
+void emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void emit(const char* format, ...)
+{
+    const size_t room = sizeof pending.text - pending.length;
+    va_list arguments;
+    va_start(arguments, format);
+    // Plain text and a single "%s" need no formatting.
+    const char* plain = format;
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        plain = va_arg(arguments, const char*);
+    } else if (std::strchr(format, '%') != nullptr) {
+        plain = nullptr;
+    }
+    if (plain != nullptr) {
+        const size_t length = std::strlen(plain);
+        if (length < room) {
+            std::memcpy(pending.text + pending.length, plain, length);
+            pending.length += length;
+            va_end(arguments);
+            return;
+        }
+        va_end(arguments);
+        va_start(arguments, format);
+    }
+    const int length = format_text(pending.text + pending.length, room, format, arguments);
+    va_end(arguments);
+    if (length >= 0 && static_cast<size_t>(length) < room) {
+        pending.length += static_cast<size_t>(length);
+        return;
+    }
+    // A piece too long for the line buffer goes out on its own.
+    pending.text[pending.length] = '\0';
+    flush_listing_text();
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    va_start(arguments, format);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    va_end(arguments);
+    print_formatted("%s", text.data());
+}
 
 bool alternate()
 {
@@ -29,7 +82,7 @@ const char* stack_operand()
 
 void print_string_number(int32_t number)
 {
-    print_formatted("%c%03d", alternate() ? 's' : 'S', number);
+    emit("%c%03d", alternate() ? 's' : 'S', number);
 }
 
 uint32_t unpack_string(uint16_t packed)
@@ -65,7 +118,7 @@ bool print_named(const NamedValue (&names)[n], int value)
 {
     for (const NamedValue& named : names) {
         if (named.value == value) {
-            print_formatted("%s", alternate() ? named.alternative : named.plain);
+            emit("%s", alternate() ? named.alternative : named.plain);
             return true;
         }
     }
@@ -74,17 +127,27 @@ bool print_named(const NamedValue (&names)[n], int value)
 
 }  // namespace
 
+void flush_listing_text()
+{
+    if (pending.length == 0) {
+        return;
+    }
+    pending.text[pending.length] = '\0';
+    pending.length = 0;
+    print_formatted("%s", pending.text);
+}
+
 void print_line_prefix(uint32_t pc)
 {
     if (listing_options.labels) {
         const int32_t number = label_number_at(pc, false);
         if (number != 0) {
-            print_formatted("%c%04d: ", alternate() ? 'l' : 'L', number);
+            emit("%c%04d: ", alternate() ? 'l' : 'L', number);
         } else {
-            print_formatted("       ");
+            emit("       ");
         }
     } else {
-        print_formatted("%5lx:  ", static_cast<unsigned long>(pc));
+        emit("%5lx:  ", static_cast<unsigned long>(pc));
     }
 }
 
@@ -99,23 +162,23 @@ void print_instruction(const DecodedInstruction& instruction)
     for (int index = 0; index < instruction.operand_count; ++index) {
         if (index > 0) {
             if (grouped_call && index == 1) {
-                print_formatted(" (");
+                emit(" (");
             } else {
-                print_formatted("%s", alternate() ? " " : ",");
+                emit("%s", alternate() ? " " : ",");
             }
         }
         spell_operand(instruction, index);
     }
     if (grouped_call && instruction.operand_count >= 2) {
-        print_formatted(")");
+        emit(")");
     }
     if (instruction.operand_count >= 1 && info.result != ResultKind::none) {
-        print_formatted(" ");
+        emit(" ");
     }
     if (instruction.has_store) {
         spell_store(instruction.store_variable);
         if (instruction.has_branch) {
-            print_formatted(" ");
+            emit(" ");
         }
     }
     if (instruction.has_branch) {
@@ -125,7 +188,8 @@ void print_instruction(const DecodedInstruction& instruction)
         uint32_t address = instruction.text_start;
         print_quoted_zstring(address);
     }
-    print_formatted("\n");
+    emit("\n");
+    flush_listing_text();
 }
 
 void print_instruction_hex(const DecodedInstruction& instruction)
@@ -135,32 +199,36 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
     int columns = 0;
     for (uint32_t address = instruction.start; address < bytes_end;) {
-        print_formatted("%02x ", fetch_byte(address));
+        emit("%02x ", fetch_byte(address));
         ++columns;
     }
     if (instruction.has_text) {
-        print_formatted("...");
+        emit("...");
         ++columns;
     }
     if (columns <= 8) {
         for (; columns < 8; ++columns) {
-            print_formatted("   ");
+            emit("   ");
         }
     } else {
-        print_formatted("\n%31s", "");
+        emit("\n%31s", "");
     }
 }
 
 void print_opcode_name(const OpcodeInfo& info)
 {
+    // The name in a column 16 wide (so "CHECK_ARG_COUNT" keeps one space).
     char name[32];
     std::size_t length = 0;
     for (; info.name[length] != '\0' && length + 1 < sizeof name; ++length) {
         const char c = info.name[length];
         name[length] = (alternate() && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
+    for (; length < 16; ++length) {
+        name[length] = ' ';
+    }
     name[length] = '\0';
-    print_formatted("%-16s", name);
+    emit("%s", name);
 }
 
 void spell_operand(const DecodedInstruction& instruction, int index)
@@ -181,7 +249,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         }
         if (is_word_entry(value)) {
             if (number != 0) {
-                print_formatted(" %s ", alternate() ? "or" : "OR");
+                emit(" %s ", alternate() ? "or" : "OR");
             }
             uint32_t address = value;
             print_quoted_zstring(address);
@@ -192,7 +260,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     }
     case OperandKind::variable:
         if (value == 0) {
-            print_formatted("%s", stack_operand());
+            emit("%s", stack_operand());
         } else {
             print_variable_name(value);
         }
@@ -211,16 +279,16 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     case OperandKind::routine: {
         const uint32_t header = unpack_routine(value);
         if (!listing_options.labels) {
-            print_formatted("%lx", static_cast<unsigned long>(header));
+            emit("%lx", static_cast<unsigned long>(header));
         } else if (value == 0) {
             print_constant(value, small);
         } else {
             const int32_t number = routine_number_at(header, false);
             if (number != 0) {
-                print_formatted("%c%04d", alternate() ? 'r' : 'R', number);
+                emit("%c%04d", alternate() ? 'r' : 'R', number);
             } else {
                 warn("\nWarning: found call to nonexistent routine!\n");
-                print_formatted("%lx", static_cast<unsigned long>(header));
+                emit("%lx", static_cast<unsigned long>(header));
             }
         }
         break;
@@ -237,21 +305,21 @@ void spell_operand(const DecodedInstruction& instruction, int index)
             print_string_number(number);
         } else {
             warn("\nWarning: printing of nonexistent string\n");
-            print_formatted("%lx", static_cast<unsigned long>(address));
+            emit("%lx", static_cast<unsigned long>(address));
         }
         break;
     }
     case OperandKind::label:
         if (listing_options.labels) {
-            print_formatted("%c%04d", alternate() ? 'l' : 'L', label_number_at(operand.target, true));
+            emit("%c%04d", alternate() ? 'l' : 'L', label_number_at(operand.target, true));
         } else {
-            print_formatted("%lx", static_cast<unsigned long>(operand.target));
+            emit("%lx", static_cast<unsigned long>(operand.target));
         }
         break;
     case OperandKind::character: {
         const int c = value & 0xFF;
         if (c >= 0x20 && c <= 0x7E) {
-            print_formatted("'%c'", c);
+            emit("'%c'", c);
         } else {
             print_constant(value, small);
         }
@@ -269,19 +337,21 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         break;
     case OperandKind::indirect_variable:
         if (value == 0) {
-            print_formatted("[%s]", stack_operand());
+            emit("[%s]", stack_operand());
         } else {
-            print_formatted("[");
+            emit("[");
             print_variable_name(value);
-            print_formatted("]");
+            emit("]");
         }
         break;
     case OperandKind::property:
+        flush_listing_text();
         if (!print_property_name(inform_tables.property_names_start, value)) {
             print_constant(value, small);
         }
         break;
     case OperandKind::attribute:
+        flush_listing_text();
         if (!print_attribute_name(inform_tables.attribute_names_start, value)) {
             print_constant(value, small);
         }
@@ -291,9 +361,9 @@ void spell_operand(const DecodedInstruction& instruction, int index)
 
 void spell_store(uint8_t variable)
 {
-    print_formatted("-> ");
+    emit("-> ");
     if (variable == 0) {
-        print_formatted("%s", alternate() ? "sp" : "-(SP)");
+        emit("%s", alternate() ? "sp" : "-(SP)");
     } else {
         print_variable_name(variable);
     }
@@ -304,21 +374,21 @@ void spell_branch(const DecodedInstruction& instruction)
     const int32_t offset = instruction.branch_offset;
     const bool returns = offset == 0 || offset == 1;
     if (alternate() && listing_options.labels && instruction.long_branch && !returns) {
-        print_formatted("?");
+        emit("?");
     }
     if (alternate()) {
-        print_formatted("%s", instruction.branch_on_true ? "" : "~");
+        emit("%s", instruction.branch_on_true ? "" : "~");
     } else {
-        print_formatted("%s", instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
+        emit("%s", instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
     }
     if (offset == 0) {
-        print_formatted("%s", alternate() ? "rfalse" : " RFALSE");
+        emit("%s", alternate() ? "rfalse" : " RFALSE");
     } else if (offset == 1) {
-        print_formatted("%s", alternate() ? "rtrue" : " RTRUE");
+        emit("%s", alternate() ? "rtrue" : " RTRUE");
     } else if (listing_options.labels) {
-        print_formatted("%s%04d", alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
+        emit("%s%04d", alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
     } else {
-        print_formatted("%s%lx", alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
+        emit("%s%lx", alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
     }
 }
 
@@ -326,24 +396,27 @@ void print_variable_name(uint32_t variable)
 {
     if (variable >= 1 && variable <= 15) {
         if (alternate()) {
-            print_formatted("local%d", static_cast<int>(variable - 1));
+            emit("local%d", static_cast<int>(variable - 1));
         } else {
-            print_formatted("L%02x", static_cast<unsigned>(variable - 1));
+            emit("L%02x", static_cast<unsigned>(variable - 1));
         }
         return;
     }
-    if (listing_options.symbolic && print_global_name(variable - 16)) {
-        return;
+    if (listing_options.symbolic) {
+        flush_listing_text();
+        if (print_global_name(variable - 16)) {
+            return;
+        }
     }
-    print_formatted("%c%02x", alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
+    emit("%c%02x", alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
 }
 
 void print_constant(uint16_t value, bool small_constant)
 {
     if (small_constant) {
-        print_formatted("#%02x", static_cast<unsigned>(value));
+        emit("#%02x", static_cast<unsigned>(value));
     } else {
-        print_formatted("#%04x", static_cast<unsigned>(value));
+        emit("#%04x", static_cast<unsigned>(value));
     }
 }
 
@@ -360,9 +433,12 @@ bool print_object_short_name(uint32_t object_number)
 
 void print_quoted_zstring(uint32_t& address)
 {
-    print_formatted("\"");
+    emit("\"");
+    flush_listing_text();
     decode_zstring(address);
-    print_formatted("\"");
+    emit("\"");
+    // The text area prints around it directly.
+    flush_listing_text();
 }
 
 void hex_dump_range(uint32_t first, uint32_t last)
@@ -379,25 +455,26 @@ void hex_dump_range(uint32_t first, uint32_t last)
                 bytes[i] = fetch_byte(at);
             }
         }
-        print_formatted("%5lx: ", static_cast<unsigned long>(line));
+        emit("%5lx: ", static_cast<unsigned long>(line));
         for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t address = line + i;
             if (address >= first && address <= last) {
-                print_formatted("%02x ", bytes[i]);
+                emit("%02x ", bytes[i]);
             } else {
-                print_formatted("   ");
+                emit("   ");
             }
         }
         for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t address = line + i;
             if (address >= first && address <= last) {
                 const int c = bytes[i];
-                print_formatted("%c", (c >= 0x20 && c <= 0x7E) ? c : '.');
+                emit("%c", (c >= 0x20 && c <= 0x7E) ? c : '.');
             } else {
-                print_formatted(" ");
+                emit(" ");
             }
         }
-        print_formatted("\n");
+        emit("\n");
+        flush_listing_text();
         if (line > 0xFFFFFFFFu - 16) {
             break;
         }

@@ -5,6 +5,10 @@
 
 #include "instruction_decoder.h"
 
+// The listing assembles each line before printing it; this hands over what is pending
+// (done at every line end, and by the decoder when a body stops in mid-line).
+void flush_listing_text();
+
 void print_line_prefix(uint32_t pc);
 // The rest of the line: hex bytes with -d, name, operands, store, branch, text, line end.
 void print_instruction(const DecodedInstruction& instruction);
