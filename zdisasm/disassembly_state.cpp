@@ -23,15 +23,30 @@ std::vector<RoutineRecord>::iterator find_routine(uint32_t address)
                             [](const RoutineRecord& record, uint32_t key) { return record.address < key; });
 }
 
+// The record of the current routine, looked up once per change of routine: the output
+// pass asks for it on every line. Any change to the list drops the remembered index.
+struct CurrentRecordCache {
+    bool valid = false;
+    uint32_t address = 0;
+    size_t index = 0;
+};
+
+CurrentRecordCache current_cache;
+
 RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
     }
+    if (current_cache.valid && current_cache.address == code_scan.current_routine &&
+        current_cache.index < routine_list.size() && routine_list[current_cache.index].address == current_cache.address) {
+        return &routine_list[current_cache.index];
+    }
     auto found = find_routine(code_scan.current_routine);
     if (found == routine_list.end() || found->address != code_scan.current_routine) {
         return nullptr;
     }
+    current_cache = {true, code_scan.current_routine, static_cast<size_t>(found - routine_list.begin())};
     return &*found;
 }
 
