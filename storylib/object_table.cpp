@@ -254,17 +254,18 @@ void report_object_tree()
     // or that lead back into a part of the walk already drawn, end that branch instead of
     // looping for ever. The marks are cleared for the next root, so a root with siblings
     // still shows them under itself and again as roots of their own.
-    std::vector<bool> drawn(small_objects() ? 256 : 65536, false);
-    std::vector<uint32_t> marked;
+    std::vector<bool> drawn(65536, false);
+    std::vector<uint16_t> marked;
+    // Object numbers are 16-bit, and the depth never exceeds the number of objects drawn.
     struct Step {
-        uint32_t object;
-        uint32_t depth;
+        uint16_t object;
+        uint16_t depth;
     };
     std::vector<Step> pending;
     for (uint32_t root = 1; root <= layout.object_count; ++root) {
         if (links_of(root).parent != 0)
             continue;
-        pending.push_back({root, 0});
+        pending.push_back({static_cast<uint16_t>(root), 0});
         while (!pending.empty()) {
             Step step = pending.back();
             pending.pop_back();
@@ -279,10 +280,10 @@ void report_object_tree()
             print_formatted("\n");
             ObjectLinks links = links_of(step.object);
             // The sibling is drawn after the child's whole subtree.
-            pending.push_back({links.sibling, step.depth});
-            pending.push_back({links.child, step.depth + 1});
+            pending.push_back({static_cast<uint16_t>(links.sibling), step.depth});
+            pending.push_back({static_cast<uint16_t>(links.child), static_cast<uint16_t>(step.depth + 1)});
         }
-        for (uint32_t object : marked)
+        for (uint16_t object : marked)
             drawn[object] = false;
         marked.clear();
     }

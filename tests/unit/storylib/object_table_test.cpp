@@ -254,3 +254,23 @@ TEST(ObjectTable, SymbolicNamesFromTheSymbolFile)
               std::string::npos)
         << out;
 }
+
+TEST(ObjectTable, Version3TableWithMoreThan255Objects)
+{
+    // 300 entries up to an empty property table right after them: more objects than a byte
+    // link can name, every one of them a root of the tree.
+    StoryBuilder story(3, 0x1800);
+    story.set_word(header::object_table, object_table_address);
+    uint32_t table = version_entry(3, 301);
+    for (uint32_t n = 1; n <= 300; ++n)
+        story.set_word(version_entry(3, n) + 7, static_cast<uint16_t>(table));
+    story.finish();
+    OpenStory open(story);
+    FatalResult result = capture_run([] {
+        ObjectLayout layout = measure_objects();
+        EXPECT_EQ(layout.object_count, 300u);
+        report_object_tree();
+    });
+    EXPECT_FALSE(result.failed) << result.err;
+    EXPECT_NE(result.out.find("\n[300] \"\"\n"), std::string::npos);
+}
