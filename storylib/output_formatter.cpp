@@ -80,8 +80,11 @@ int effective_indent()
 
 void end_line(size_t length)
 {
-    write_text(formatter.line_buffer.data(), length);
-    write_text("\n", 1);
+    // One write for the line and its line feed (what follows a break point has been
+    // taken out by the caller).
+    formatter.line_buffer.resize(length);
+    formatter.line_buffer.push_back('\n');
+    write_text(formatter.line_buffer.data(), formatter.line_buffer.size());
     formatter.line_buffer.clear();
     formatter.column = 1;
 }
@@ -93,7 +96,8 @@ namespace {
 // The conversions the reports and listings use (flags "-" and "0", a width, "l", and
 // c s d i u x), formatted without the general printf machinery: the listings make
 // hundreds of thousands of calls. Returns the length, or -1 for a format it does not
-// handle (or output that does not fit), which then goes to vsnprintf.
+// handle (or output that does not fit), which then goes to vsnprintf with the arguments
+// untouched (callers pass a copy).
 int format_simply(char* out, int room, const char* format, va_list arguments)
 {
     int length = 0;
@@ -189,41 +193,21 @@ int format_simply(char* out, int room, const char* format, va_list arguments)
     return length < room ? length : -1;
 }
 
-// Only the conversions format_simply knows, so that it never takes an argument it
-// cannot format.
-bool simple_format(const char* format)
-{
-    for (const char* f = format; *f != '\0'; ++f) {
-        if (*f != '%')
-            continue;
-        ++f;
-        while (*f == '-' || *f == '0')
-            ++f;
-        while (*f >= '0' && *f <= '9')
-            ++f;
-        if (*f == 'l')
-            ++f;
-        if (std::strchr("%csdiux", *f) == nullptr || *f == '\0')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int format_text(char* out, size_t room, const char* format, va_list arguments)
 {
     if (room == 0)
         return std::vsnprintf(out, room, format, arguments);
-    if (simple_format(format)) {
-        va_list simple;
-        va_copy(simple, arguments);
-        const int length = format_simply(out, static_cast<int>(room) - 1, format, simple);
-        va_end(simple);
-        if (length >= 0) {
-            out[length] = '\0';
-            return length;
-        }
+    // format_simply works on a copy of the arguments, so that a conversion it does not
+    // know leaves them whole for vsnprintf.
+    va_list simple;
+    va_copy(simple, arguments);
+    const int length = format_simply(out, static_cast<int>(room) - 1, format, simple);
+    va_end(simple);
+    if (length >= 0) {
+        out[length] = '\0';
+        return length;
     }
     return std::vsnprintf(out, room, format, arguments);
 }
@@ -250,7 +234,7 @@ void print_formatted(const char* format, ...)
         // Text assembled by the caller goes out as it is.
         text = va_arg(arguments, const char*);
         length = static_cast<int>(std::strlen(text));
-    } else if (simple_format(format)) {
+    } else {
         va_list simple;
         va_copy(simple, arguments);
         length = format_simply(small, static_cast<int>(sizeof small), format, simple);
