@@ -337,7 +337,7 @@ uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, Parser
     // dictionary wholly inside the resident part is read straight from the resident block.
     uint64_t dictionary_end = dictionary.first_entry + uint64_t(dictionary.entry_length) * dictionary.entry_count;
     // The reads below reach at most 8 bytes into an entry (or its last byte).
-    if (dictionary_end + 8 <= story.resident_bytes) {
+    if (dictionary.entry_length > 0 && dictionary_end + 8 <= story.resident_bytes) {
         const uint8_t* entries = story.resident_block.data() + dictionary.first_entry;
         for (; index < dictionary.entry_count; ++index) {
             const uint8_t* e = entries + index * dictionary.entry_length;

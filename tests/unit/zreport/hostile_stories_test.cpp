@@ -56,6 +56,29 @@ StoryBuilder complete_gv2_story()
     return story;
 }
 
+// A version 6 story with verb records reached through the dictionary.
+StoryBuilder complete_v6_story()
+{
+    StoryBuilder story(6, 0x1000);
+    story.set_serial("880101");
+    std::vector<ObjectSpec> objects(2);
+    objects[0] = {{0x40}, 0, 0, 2, "hall", {{1, {1, 2}}}};
+    objects[1] = {{}, 1, 0, 0, "key", {}};
+    story.place_objects(0x800, {}, objects, 0x800 + 126 + 28);
+    story.set_word(0x800 - 4, 0x700);
+    story.set_word(0x800 - 2, 0x704);
+    story.place_dictionary(dictionary, "", 9,
+                           {{"look", {0x05, 0x00, 0x01}}, {"take", {0x05, 0x10, 0x01}}, {"in", {0x00, 0x00, 0x08}}});
+    set_words(story, 0x500, {1, 0x1111, 0x600, 0});
+    set_words(story, 0x510, {0, 0x2222, 0, 0x640});
+    set_words(story, 0x600, {2, 0, 0, 0x0011, 1, static_cast<uint16_t>(entry(0, 9, 2)), 0x0022});
+    set_words(story, 0x640, {1, 1, 0, 0x0033, static_cast<uint16_t>(entry(0, 9, 2)), 0x0044});
+    set_words(story, 0x700, {0x100, 0x101, 0, 0x180});
+    story.set_word(header::globals, 0x900);
+    story.finish();
+    return story;
+}
+
 RunResult report_everything(const std::string& path)
 {
     return run_in_process(run_zreport, "zreport", {"-f", "-s", path});
@@ -78,7 +101,7 @@ void expect_clean_end(const RunResult& run, const std::string& what)
 TEST(HostileStories, TheUndamagedStoriesReportCleanly)
 {
     ScratchDir dir;
-    for (const StoryBuilder& story : {complete_v3_story(), complete_gv2_story()}) {
+    for (const StoryBuilder& story : {complete_v3_story(), complete_gv2_story(), complete_v6_story()}) {
         RunResult run = report_everything(story.write(dir.file("story")));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
@@ -89,7 +112,7 @@ TEST(HostileStories, DamagedTablesEndCleanly)
 {
     ScratchDir dir;
     std::mt19937 random(20261222);
-    const StoryBuilder originals[] = {complete_v3_story(), complete_gv2_story()};
+    const StoryBuilder originals[] = {complete_v3_story(), complete_gv2_story(), complete_v6_story()};
     for (const StoryBuilder& original : originals) {
         for (int round = 0; round < 300; ++round) {
             StoryBuilder story = original;
@@ -102,7 +125,7 @@ TEST(HostileStories, DamagedTablesEndCleanly)
                 static constexpr uint32_t header_fields[] = {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
                                                              0x12, 0x14, 0x16, 0x36, 0x37, 0x3C, 0x3E, 0x3F};
                 uint32_t address = random() % 4 == 0 ? header_fields[random() % std::size(header_fields)]
-                                                     : 0x100 + random() % 0x500;
+                                                     : 0x100 + random() % 0x800;
                 uint8_t value = static_cast<uint8_t>(random());
                 story.set_byte(address, value);
                 what += ' ';
@@ -112,6 +135,32 @@ TEST(HostileStories, DamagedTablesEndCleanly)
             }
             story.set_byte(header::version, original.byte_at(header::version));
             expect_clean_end(report_everything(story.write(dir.file("story"))), what);
+        }
+    }
+}
+
+TEST(HostileStories, DamagedCountsAndPointers)
+{
+    // Every byte of the dictionary header and first entries, the verb table and the
+    // version 6 table pointers, and the header's table addresses, set to extreme values.
+    ScratchDir dir;
+    std::vector<uint32_t> addresses;
+    for (uint32_t a = 0x200; a < 0x210; ++a)
+        addresses.push_back(a);
+    for (uint32_t a = 0x400; a < 0x410; ++a)
+        addresses.push_back(a);
+    for (uint32_t a : {0x7FCu, 0x7FDu, 0x7FEu, 0x7FFu, 0x08u, 0x09u, 0x0Au, 0x0Bu, 0x0Eu, 0x0Fu, 0x36u, 0x37u})
+        addresses.push_back(a);
+    const StoryBuilder originals[] = {complete_v3_story(), complete_gv2_story(), complete_v6_story()};
+    for (const StoryBuilder& original : originals) {
+        for (uint32_t address : addresses) {
+            for (uint8_t value : {uint8_t(0), uint8_t(1), uint8_t(0x7F), uint8_t(0xFF)}) {
+                StoryBuilder story = original;
+                story.set_byte(address, value);
+                expect_clean_end(report_everything(story.write(dir.file("story"))),
+                                 "version " + std::to_string(story.version) + " " + std::to_string(address) + "=" +
+                                     std::to_string(value));
+            }
         }
     }
 }
