@@ -267,13 +267,11 @@ void print_formatted(const char* format, ...)
     for (int i = 0; i < length;) {
         if (!f.line_start_pending) {
             const int room = f.display_width + 1 - f.column;
+            const int limit = length - i < room ? length : i + room;
             int end = i;
-            while (end < length && end - i < room) {
-                const unsigned char c = static_cast<unsigned char>(text[end]);
-                if (c < 0x20 || c > 0x7E)
-                    break;
+            // 0x20 to 0x7E: one unsigned comparison a character.
+            while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
                 ++end;
-            }
             if (end > i) {
                 f.line_buffer.append(text + i, static_cast<size_t>(end - i));
                 f.column += end - i;
