@@ -307,3 +307,33 @@ TEST(InformGames, MainRoutineOfVersions6And7)
 }
 
 }  // namespace
+
+namespace {
+
+// Symbolic mode: the Inform version line first, attributes by the story's own names,
+// globals by the names of a symbol file; -g leaves the story's tables unread.
+TEST(InformGames, SymbolicNames)
+{
+    SKIP_WITHOUT_INFORM6();
+    CompiledGame compiled;
+    compile({"bare_v4.inf", "-v4"}, compiled);
+    const std::string& story = compiled.build.story_path;
+
+    RunResult plain = run_in_process(run_zdisasm, "zdisasm", {story});
+    EXPECT_NE(plain.out.find("       TEST_ATTR       G00,#00 [TRUE] L0001\n"), std::string::npos) << plain.out;
+
+    RunResult symbolic = run_in_process(run_zdisasm, "zdisasm", {"-s", story});
+    EXPECT_EQ(symbolic.out.rfind("Inform Version: 6", 0), 0u);
+    EXPECT_NE(symbolic.out.find("       TEST_ATTR       G00,lit [TRUE] L0001\n"), std::string::npos);
+
+    const std::string symbols = compiled.dir.file("names.txt");
+    write_file(symbols, "global 0 noun\nattribute 0 burning\n");
+    RunResult named = run_in_process(run_zdisasm, "zdisasm", {"-u", symbols, story});
+    EXPECT_NE(named.out.find("       TEST_ATTR       noun,lit [TRUE] L0001\n"), std::string::npos);
+
+    RunResult without_grammar = run_in_process(run_zdisasm, "zdisasm", {"-g", "-u", symbols, story});
+    EXPECT_EQ(without_grammar.out.find("Inform Version"), std::string::npos);
+    EXPECT_NE(without_grammar.out.find("       TEST_ATTR       noun,burning [TRUE] L0001\n"), std::string::npos);
+}
+
+}  // namespace

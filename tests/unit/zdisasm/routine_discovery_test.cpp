@@ -1,3 +1,4 @@
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,63 @@ TEST(StringArea, StartAtOrPastTheEndOfTheStory)
     index_high_strings(0x1001);
     EXPECT_EQ(text_end, 0x1002u);
     EXPECT_TRUE(string_list.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Driver, WidthZeroNeverWraps)
+{
+    const std::string text = "a long line of text that goes on well past the display width of the listing, "
+                             "word after word";
+    StoryBuilder story = code_story_base(0x400);
+    story.set_resident_size(0x254);
+    story.set_word(header::start_pc, 0x255);
+    story.set_bytes(0x254, {0x00, 0xB2});
+    const uint32_t after = story.place_string(0x256, text);
+    story.set_byte(after, 0xB0);
+    story.finish();
+    const std::string whole = "       PRINT           \"" + text + "\"\n";
+
+    RunResult unwrapped = disassemble(story, {"-w", "0"});
+    EXPECT_EQ(unwrapped.status, 0);
+    EXPECT_NE(unwrapped.out.find(whole), std::string::npos) << unwrapped.out;
+
+    RunResult wrapped = disassemble(story);
+    EXPECT_EQ(wrapped.out.find(whole), std::string::npos);
+    std::istringstream lines(wrapped.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 79u) << line;
+    }
+    EXPECT_NE(wrapped.out.find("word after word\"\n"), std::string::npos);
+}
+
+TEST(Driver, ProgramNameOfTheUsageLine)
+{
+    RunResult run = run_in_process(run_zdisasm, "/some/where/zdis", {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("usage: /some/where/zdis [options...] story-file [story-file...]\n\n", 0), 0u);
+    // A platform that gives no program name: the plain name stands in.
+    char* no_words[] = {nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_zdisasm(0, no_words), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("usage: zdisasm [options...]", 0), 0u);
+}
+
+TEST(Driver, SameStoryTwiceInOneProcessListsTheSame)
+{
+    ScratchDir dir;
+    const std::string path = listing_story_v3().write(dir.file("story.z3"));
+    RunResult once = run_in_process(run_zdisasm, "zdisasm", {"-a", path});
+    RunResult twice = run_in_process(run_zdisasm, "zdisasm", {"-a", path, path});
+    EXPECT_EQ(twice.out, once.out + once.out);
+    // Options do not carry over from one run to the next.
+    RunResult plain = run_in_process(run_zdisasm, "zdisasm", {path});
+    EXPECT_NE(plain.out, once.out);
+    EXPECT_NE(plain.out.find("Main routine R0001"), std::string::npos);
 }
 
 }  // namespace
