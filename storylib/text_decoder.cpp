@@ -42,6 +42,12 @@ void build_alphabet_table()
     }
 }
 
+void spend(int* budget)
+{
+    if (budget != nullptr)
+        --*budget;
+}
+
 void print_newline()
 {
     if (inform_syntax)
@@ -50,7 +56,9 @@ void print_newline()
         print_formatted("\n");
 }
 
-int decode_at_depth(uint32_t& address, int depth)
+// Inside an abbreviation, budget holds the characters its expansion may still print;
+// nullptr for the string itself, which has no limit.
+int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0)
 {
     if (!alphabet_table.built)
         build_alphabet_table();
@@ -62,16 +70,19 @@ int decode_at_depth(uint32_t& address, int depth)
     int escape_high = 0;
     int count = 0;
 
-    for (;;) {
+    for (uint32_t words = 1;; ++words) {
         uint16_t word = fetch_word(address);
         for (int shift = 10; shift >= 0; shift -= 5) {
+            if (budget != nullptr && *budget <= 0)
+                return count;
             int z = (word >> shift) & 0x1F;
             if (pending_bank != 0) {
                 int entry = 32 * (pending_bank - 1) + z;
                 pending_bank = 0;
-                if (depth < max_abbreviation_depth) {
+                if (depth < max_abbreviation_depth && max_words == 0) {
                     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
-                    count += decode_at_depth(string, depth + 1);
+                    int own_budget = max_abbreviation_characters;
+                    count += decode_at_depth(string, depth + 1, budget != nullptr ? budget : &own_budget);
                 }
                 current = locked;
             } else if (escape_stage == 1) {
@@ -81,24 +92,29 @@ int decode_at_depth(uint32_t& address, int depth)
                 escape_stage = 0;
                 print_formatted("%c", escape_high * 32 + z);
                 ++count;
+                spend(budget);
             } else if (z >= 6) {
                 int i = z - 6;
                 if (current == 2 && i == 0) {
                     escape_stage = 1;
                 } else if (current == 2 && i == 1 && version >= 2) {
                     print_newline();
+                    spend(budget);
                 } else {
                     print_formatted("%c", alphabet_table.rows[current][i]);
                     ++count;
+                    spend(budget);
                 }
                 current = locked;
             } else if (z == 0) {
                 print_formatted(" ");
                 ++count;
+                spend(budget);
             } else if (version <= 2) {
                 if (z == 1 && version == 1) {
                     print_newline();
                     ++count;
+                    spend(budget);
                 } else if (z == 1) {
                     pending_bank = 1;
                 } else if (z <= 3) {
@@ -114,7 +130,7 @@ int decode_at_depth(uint32_t& address, int depth)
                 locked = 0;
             }
         }
-        if (word & 0x8000)
+        if ((word & 0x8000) || words == max_words)
             return count;
     }
 }
@@ -123,7 +139,12 @@ int decode_at_depth(uint32_t& address, int depth)
 
 int decode_zstring(uint32_t& address)
 {
-    return decode_at_depth(address, 0);
+    return decode_at_depth(address, 0, nullptr);
+}
+
+int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
+{
+    return decode_at_depth(address, 0, nullptr, text_bytes / 2);
 }
 
 void reset_alphabet_table()

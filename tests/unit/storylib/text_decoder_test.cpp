@@ -242,3 +242,60 @@ TEST(TextDecoder, StringWithoutEndBitStopsAtTheEndOfTheStory)
 }
 
 } // namespace
+
+namespace {
+
+// Width 0: the decoded text comes out without line breaks.
+TEST(TextDecoder, AbbreviationExpansionStopsAtItsCharacterLimit)
+{
+    StoryBuilder b(3, 0x1000);
+    b.place_abbreviations(0x40, 0x100, {"x", "", ""});
+    // Entry 0: 300 letters; entry 1: four references to entry 0 (nested).
+    b.place_string(0x200, std::string(300, 'a'));
+    b.set_word(0x40, 0x200 / 2);
+    b.set_word(0x42, 0x400 / 2);
+    b.place_zchars(0x400, {1, 0, 1, 0, 1, 0, 1, 0});
+    // The string: "b", entry 0, "c", entry 1, "d".
+    b.place_zchars(0x600, {7, 1, 0, 8, 1, 1, 9});
+    OpenStory open(b, 0);
+    Decoded d = decode_at(0x600);
+    const std::string limited(max_abbreviation_characters, 'a');
+    EXPECT_EQ(d.text, "b" + limited + "c" + limited + "d");
+    EXPECT_EQ(d.count, 3 + 2 * max_abbreviation_characters);
+    EXPECT_EQ(d.end, 0x600u + 6);
+}
+
+struct DictionaryWordCase {
+    int version;
+    std::vector<uint8_t> codes;  // packed without an end bit unless the case says so
+    bool end_bit;
+    std::string text;
+    uint32_t words_read;
+};
+
+TEST(TextDecoder, DictionaryWordsReadOnlyTheirTextBytesAndExpandNoAbbreviation)
+{
+    const DictionaryWordCase cases[] = {
+        // Text without an end bit stops after its 4 or 6 bytes.
+        {3, {6, 7, 8, 9, 10, 11, 12, 13, 14}, false, "abcdef", 2},
+        {5, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, false, "abcdefghi", 3},
+        // An end bit earlier ends it there, as in any string.
+        {5, {6, 7, 8}, true, "abc", 1},
+        // An abbreviation code and its entry print nothing.
+        {3, {6, 1, 0, 7, 8, 9}, true, "abcd", 2},
+    };
+    for (const DictionaryWordCase& c : cases) {
+        StoryBuilder b(c.version, 0x800);
+        b.place_abbreviations(0x40, 0x100, {"the ", "lamp"});
+        b.place_zchars(0x300, c.codes, c.end_bit);
+        OpenStory open(b, 0);
+        uint32_t address = 0x300;
+        int count = 0;
+        std::string text = capture_output([&] { count = decode_dictionary_word(address, c.version <= 3 ? 4 : 6); });
+        EXPECT_EQ(text, c.text) << c.version;
+        EXPECT_EQ(count, static_cast<int>(c.text.size()));
+        EXPECT_EQ(address, 0x300 + 2 * c.words_read);
+    }
+}
+
+}  // namespace
