@@ -103,7 +103,7 @@ void report_dictionary(int columns)
         if (columns == 1)
             print_formatted("@ $%02x ", entry);
         uint32_t text_end = entry;
-        int characters = decode_zstring(text_end);
+        int characters = decode_dictionary_word(text_end, text_bytes);
         for (int k = characters; k <= length; ++k)
             print_formatted("%s", " ");
         if (columns != 1)
