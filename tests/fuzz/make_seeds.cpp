@@ -1,0 +1,134 @@
+// Writes the seed corpora of the fuzz targets, made with the project's own fixture
+// builders: make_fuzz_seeds <directory> fills <directory>/story, picture, check, bootcopy.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disk_image_builder.h"
+#include "picture_writer.h"
+#include "story_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void story_seeds(const fs::path& dir)
+{
+    for (int version = 1; version <= 8; ++version) {
+        const StoryBuilder story = sample_story(version);
+        story.write((dir / ("sample_v" + std::to_string(version) + ".z")).string());
+
+        // The same story with no length in the header (its size is then counted) and with
+        // a resident size of 0 (every page through the cache).
+        StoryBuilder unsized = story;
+        unsized.set_word(header::file_length, 0);
+        unsized.write((dir / ("unsized_v" + std::to_string(version) + ".z")).string());
+        StoryBuilder paged = story;
+        paged.set_resident_size(0);
+        paged.write((dir / ("paged_v" + std::to_string(version) + ".z")).string());
+    }
+    // Version 5 with a custom alphabet, a header extension with a Unicode table and a
+    // terminating characters table.
+    StoryBuilder extended = sample_story(5);
+    extended.place_alphabet(0x4C0, "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                            " \n0123456789.,!?_#'\"/\\-:()");
+    extended.place_unicode_table(0x520, 0x530, {0xE4, 0xF6, 0xFC});
+    extended.set_word(header::terminating_keys, 0x540);
+    extended.set_bytes(0x540, {129, 133, 255, 0});
+    extended.finish();
+    extended.write((dir / "extended_v5.z").string());
+}
+
+void picture_seeds(const fs::path& dir)
+{
+    PictureFileSpec plain;
+    plain.pictures.push_back(make_picture(1, 8, 4, noise_pixels(32, 16, 1)));
+    PictureSpec mapped = make_picture(2, 5, 3, noise_pixels(15, 5, 2));
+    mapped.colour_map = ColourMap{3, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+    mapped.flags = 0x3001;  // transparent colour 3
+    plain.pictures.push_back(mapped);
+    PictureSpec empty;
+    empty.number = 3;
+    empty.width = 4;
+    empty.height = 4;
+    empty.has_data = false;
+    plain.pictures.push_back(empty);
+    write_binary_file((dir / "three_pictures.mg1").string(), build_picture_file(plain));
+
+    PictureFileSpec short_entries;
+    short_entries.entry_size = 12;
+    LzwOptions no_clear;
+    no_clear.leading_clear = false;
+    short_entries.pictures.push_back(make_picture(7, 16, 16, noise_pixels(256, 4, 3), no_clear));
+    write_binary_file((dir / "short_entries.eg1").string(), build_picture_file(short_entries));
+
+    // A picture long enough to fill the decoder's string table: with clear codes, and
+    // carrying on at 12 bits when full.
+    PictureFileSpec full;
+    LzwOptions cleared;
+    cleared.clear_after = 300;
+    full.pictures.push_back(make_picture(10, 64, 64, noise_pixels(4096, 16, 4), cleared));
+    LzwOptions frozen;
+    frozen.freeze_when_full = true;
+    full.pictures.push_back(make_picture(11, 64, 64, noise_pixels(4096, 16, 5), frozen));
+    write_binary_file((dir / "full_table.mg1").string(), build_picture_file(full));
+}
+
+void check_seeds(const fs::path& dir)
+{
+    write_bytes((dir / "v3.z3").string(), craft_story(1000, 3, 2));
+    write_bytes((dir / "v5.z5").string(), craft_story(2100, 5, 4, 2));
+    write_bytes((dir / "v8.z8").string(), craft_story(1600, 8, 8, 3));
+    std::vector<uint8_t> unsized = craft_story(700, 3, 2, 4);
+    set_story_word(unsized, 0x1A, 0);
+    write_bytes((dir / "unsized.z3").string(), unsized);
+    std::vector<uint8_t> truncated = craft_story(1500, 5, 4, 5);
+    truncated.resize(1100);
+    write_bytes((dir / "truncated.z5").string(), truncated);
+}
+
+// Four control bytes (start track, failing track and count, BIOS result), then the disk
+// from track 0, cut behind the story.
+void bootcopy_seeds(const fs::path& dir)
+{
+    struct Seed {
+        const char* name;
+        std::size_t story_size;
+        int start_track;
+        uint8_t failures;  // bits 6-7: failed attempts, bits 0-5: the track
+    };
+    const Seed seeds[] = {
+        {"one_track.img", 3000, 0, 0},
+        {"three_tracks.img", 10000, 1, 0},
+        {"retried.img", 9000, 2, 0x80 | 3},
+        {"disk_error.img", 9000, 0, 0xC0 | 1},
+    };
+    for (const Seed& seed : seeds) {
+        const std::vector<uint8_t> story = craft_story(seed.story_size, 3, 2, 7);
+        std::vector<uint8_t> image = build_disk_image(boot_disk_layout, story, seed.start_track);
+        const std::size_t tracks = seed.start_track + (seed.story_size + 4095) / 4096;
+        image.resize(tracks * 4096);
+        std::vector<uint8_t> input{static_cast<uint8_t>(seed.start_track), seed.failures, 0x10, 0x00};
+        input.insert(input.end(), image.begin(), image.end());
+        write_bytes((dir / seed.name).string(), input);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s directory\n", argv[0]);
+        return 1;
+    }
+    const fs::path root = argv[1];
+    for (const char* corpus : {"story", "picture", "check", "bootcopy"})
+        fs::create_directories(root / corpus);
+    story_seeds(root / "story");
+    picture_seeds(root / "picture");
+    check_seeds(root / "check");
+    bootcopy_seeds(root / "bootcopy");
+    return 0;
+}
