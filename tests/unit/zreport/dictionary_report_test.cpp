@@ -117,3 +117,32 @@ TEST(DictionaryReport, WordsLongerThanTheEntryGetNoPadding)
     EXPECT_NE(out.find("\n[   1] @ $" + hex(dictionary + 4) + " abcdef[]"), std::string::npos) << out;
     EXPECT_NE(out.find("\n[   2] @ $" + hex(dictionary + 8) + " x    []"), std::string::npos) << out;
 }
+
+// A dictionary in high memory gets no end bits, and a damaged one may overlap its entries:
+// each word still shows only its own text bytes, without abbreviations.
+TEST(DictionaryReport, WordsWithoutEndBitOrWithAbbreviationCodesShowOnlyTheirTextBytes)
+{
+    StoryBuilder story(3, 0x800);
+    story.set_resident_size(0x200);
+    story.place_abbreviations(0x40, 0x100, {"the "});
+    // Entry length 0: both entries are the same bytes, "abcdef" without an end bit, then
+    // more text that is not part of the word.
+    story.set_word(header::dictionary, dictionary);
+    story.set_byte(dictionary, 0);
+    story.set_byte(dictionary + 1, 0);
+    story.set_word(dictionary + 2, 2);
+    story.place_zchars(dictionary + 4, {6, 7, 8, 9, 10, 11, 12, 13, 14}, true);
+    // An abbreviation code within a word's text prints nothing.
+    StoryBuilder abbreviated(3, 0x800);
+    abbreviated.place_abbreviations(0x40, 0x100, {"the "});
+    abbreviated.place_dictionary(dictionary, "", 7, {{"ab", {}}});
+    abbreviated.place_zchars(dictionary + 4, {6, 1, 0, 7, 5, 5}, true);
+    story.finish();
+    abbreviated.finish();
+    EXPECT_EQ(dictionary_report(story, 0),
+              "\n    **** Dictionary ****\n\n  Word separators = \"\"\n  Word count = 2, word size = 0\n"
+              "\n[   1] abcdef[   2] abcdef\n");
+    EXPECT_EQ(dictionary_report(abbreviated, 0),
+              "\n    **** Dictionary ****\n\n  Word separators = \"\"\n  Word count = 1, word size = 7\n"
+              "\n[   1] ab      \n");
+}
