@@ -201,6 +201,26 @@ TEST(ObjectTable, TreeDrawsDeepNestingAndRootsWithSiblings)
               "[  5] \"e\"\n");
 }
 
+TEST(ObjectTable, TreeOfAVersionThreeStoryWithMoreObjectsThanLinksReach)
+{
+    // Object links are bytes in version 3, but the count comes from the first property
+    // table: 300 roots, each drawn once.
+    StoryBuilder story(3, 0x2000);
+    std::vector<ObjectSpec> objects(300);
+    story.place_objects(object_table_address, {}, objects, version_entry(3, 301));
+    story.finish();
+    OpenStory open(story);
+    std::string expected = "\n    **** Object tree ****\n\n";
+    for (int n = 1; n <= 300; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "[%3d] \"\"\n", n);
+        expected += line;
+    }
+    FatalResult result = capture_run([] { report_object_tree(); });
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST(ObjectTable, TreeWithCycleEnds)
 {
     // 1's child is 2, 2's child is 1 again, and 2's sibling is itself.
