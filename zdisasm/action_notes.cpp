@@ -28,7 +28,9 @@ RoutineIndex routine_index;
 std::vector<std::pair<uint32_t, uint32_t>> read_routine_table(uint32_t table, uint32_t count)
 {
     std::vector<std::pair<uint32_t, uint32_t>> entries;
-    entries.reserve(count);
+    // A damaged grammar can claim billions of entries; the table holds no more words than
+    // the story has, and reading on past its end fails.
+    entries.reserve(std::min<uint32_t>(count, story.story_size / 2));
     uint32_t address = table;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t word = fetch_word(address);

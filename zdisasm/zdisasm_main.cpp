@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -215,8 +216,13 @@ int run_zdisasm(int argc, char** argv)
 
     int status = 0;
     try {
-        for (int i = arg_index; i < argc; ++i) {
-            disassemble_file(argv[i]);
+        // Any allocation that fails ends the run the way a failed resident block does.
+        try {
+            for (int i = arg_index; i < argc; ++i) {
+                disassemble_file(argv[i]);
+            }
+        } catch (const std::bad_alloc&) {
+            fatal("\nFatal: insufficient memory\n");
         }
     } catch (const ProgramExit& exit) {
         status = exit.status;
