@@ -42,13 +42,13 @@ void story_seeds(const fs::path& dir)
 
 void picture_seeds(const fs::path& dir)
 {
-    PictureFileSpec plain;
+    PictureFileLayout plain;
     plain.pictures.push_back(make_picture(1, 8, 4, noise_pixels(32, 16, 1)));
-    PictureSpec mapped = make_picture(2, 5, 3, noise_pixels(15, 5, 2));
+    PictureLayout mapped = make_picture(2, 5, 3, noise_pixels(15, 5, 2));
     mapped.colour_map = ColourMap{3, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
     mapped.flags = 0x3001;  // transparent colour 3
     plain.pictures.push_back(mapped);
-    PictureSpec empty;
+    PictureLayout empty;
     empty.number = 3;
     empty.width = 4;
     empty.height = 4;
@@ -56,7 +56,7 @@ void picture_seeds(const fs::path& dir)
     plain.pictures.push_back(empty);
     write_binary_file((dir / "three_pictures.mg1").string(), build_picture_file(plain));
 
-    PictureFileSpec short_entries;
+    PictureFileLayout short_entries;
     short_entries.entry_size = 12;
     LzwOptions no_clear;
     no_clear.leading_clear = false;
@@ -65,7 +65,7 @@ void picture_seeds(const fs::path& dir)
 
     // A picture long enough to fill the decoder's string table: with clear codes, and
     // carrying on at 12 bits when full.
-    PictureFileSpec full;
+    PictureFileLayout full;
     LzwOptions cleared;
     cleared.clear_after = 300;
     full.pictures.push_back(make_picture(10, 64, 64, noise_pixels(4096, 16, 4), cleared));

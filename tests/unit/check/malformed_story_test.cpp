@@ -1,5 +1,5 @@
 // check on damaged stories, and on the inputs the fuzz campaigns found: every run ends with
-// a verdict or one of the specified failures, and its output stays bounded.
+// a verdict or one of the tool's own failures and messages, and its output stays bounded.
 #include <gtest/gtest.h>
 
 #include "check_main.h"

@@ -1,5 +1,5 @@
 // picconv on damaged picture files, and on the inputs the fuzz campaigns found: every run
-// ends normally or with one of the specified failures, and its output stays bounded.
+// ends normally or with one of the tool's own failures and messages, and its output stays bounded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,21 +28,21 @@ struct MalformedPicture {
 // and one without image data.
 std::vector<uint8_t> base_picture_file()
 {
-    PictureFileSpec spec;
+    PictureFileLayout layout;
     LzwOptions cleared;
     cleared.clear_after = 300;
-    spec.pictures.push_back(make_picture(1, 64, 48, noise_pixels(64 * 48, 16, 1), cleared));
-    PictureSpec mapped = make_picture(2, 5, 3, noise_pixels(15, 5, 2));
+    layout.pictures.push_back(make_picture(1, 64, 48, noise_pixels(64 * 48, 16, 1), cleared));
+    PictureLayout mapped = make_picture(2, 5, 3, noise_pixels(15, 5, 2));
     mapped.colour_map = ColourMap{3, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
     mapped.flags = 0x3001;
-    spec.pictures.push_back(mapped);
-    PictureSpec empty;
+    layout.pictures.push_back(mapped);
+    PictureLayout empty;
     empty.number = 3;
     empty.width = 4;
     empty.height = 4;
     empty.has_data = false;
-    spec.pictures.push_back(empty);
-    return build_picture_file(spec);
+    layout.pictures.push_back(empty);
+    return build_picture_file(layout);
 }
 
 uint32_t offset24(const std::vector<uint8_t>& bytes, uint32_t at)

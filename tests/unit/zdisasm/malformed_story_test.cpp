@@ -1,5 +1,5 @@
 // zdisasm on damaged stories, and on the inputs the fuzz campaigns found: every
-// run ends normally or with one of the specified failures, and its output stays bounded.
+// run ends normally or with one of the tool's own failures and messages, and its output stays bounded.
 #include <gtest/gtest.h>
 
 #include "hostile_input.h"
