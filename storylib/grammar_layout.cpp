@@ -1,7 +1,9 @@
 #include "grammar_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 #include "fatal.h"
 #include "output_formatter.h"
@@ -193,14 +195,38 @@ void measure_v6_layout(GrammarLayout& layout)
     layout.preposition_table_end = table_end;
 }
 
-// The remembered first-entry searches of the live DictionarySearchMemo, if any.
+// While a DictionarySearchMemo lives: for each mask and parser type asked for, the
+// matching entries of every grammar value, in dictionary order, found in one pass.
 struct SearchMemo {
     int users = 0;
-    std::unordered_map<uint64_t, uint32_t> found;
+    std::unordered_map<uint64_t, std::unordered_map<uint32_t, std::vector<uint32_t>>> entries;
 };
 SearchMemo search_memo;
 
+// Larger dictionaries (malformed ones) are searched entry by entry: their lists could
+// outgrow one allocation of the 16-bit build.
+constexpr uint32_t largest_remembered_dictionary = 4096;
+
 uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
+
+// Does the entry's flag byte share a bit with the mask? Its grammar value goes to value.
+bool entry_matches(uint32_t entry, uint32_t mask, ParserType type, uint32_t& value)
+{
+    if (type > ParserType::infocom_v6 && mask == 0x40)
+        mask = 1;
+    DictionaryGeometry dictionary = dictionary_geometry();
+    uint32_t flags = 0;
+    if (type == ParserType::infocom_v6) {
+        flags = byte_at(entry + dictionary.entry_length - 1);
+        value = word_at(entry + 6);
+    } else {
+        uint32_t data_offset = text_bytes();
+        flags = byte_at(entry + data_offset);
+        bool second = type <= ParserType::infocom_variable && mask == 0x40 && (flags & 3) != 1;
+        value = byte_at(entry + data_offset + (second ? 2 : 1));
+    }
+    return (flags & mask) != 0;
+}
 
 void print_word_at(uint32_t address)
 {
@@ -297,26 +323,43 @@ GrammarLayout measure_grammar()
 DictionarySearchMemo::DictionarySearchMemo()
 {
     if (search_memo.users++ == 0)
-        search_memo.found.clear();
+        search_memo.entries.clear();
 }
 
 DictionarySearchMemo::~DictionarySearchMemo()
 {
     if (--search_memo.users == 0)
-        search_memo.found.clear();
+        search_memo.entries.clear();
 }
 
 uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type)
 {
-    if (start != 0 || search_memo.users == 0)
+    if (search_memo.users == 0)
         return search_dictionary(start, value, mask, type);
-    uint64_t key = (uint64_t(value) << 32) | (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
-    auto remembered = search_memo.found.find(key);
-    if (remembered != search_memo.found.end())
-        return remembered->second;
-    uint32_t entry = search_dictionary(0, value, mask, type);
-    search_memo.found.emplace(key, entry);
-    return entry;
+    DictionaryGeometry dictionary = dictionary_geometry();
+    if (dictionary.entry_count > largest_remembered_dictionary || dictionary.entry_length == 0 ||
+        (start != 0 && start < dictionary.first_entry))
+        return search_dictionary(start, value, mask, type);
+
+    uint64_t key = (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
+    auto known = search_memo.entries.find(key);
+    if (known == search_memo.entries.end()) {
+        // One pass over the dictionary gives every value's entries: each search from an
+        // entry finds the next match, so the pass visits every matching entry in turn.
+        std::unordered_map<uint32_t, std::vector<uint32_t>> by_value;
+        for (uint32_t i = 0; i < dictionary.entry_count; ++i) {
+            uint32_t entry = dictionary.first_entry + i * dictionary.entry_length;
+            uint32_t entry_value = 0;
+            if (entry_matches(entry, mask, type, entry_value))
+                by_value[entry_value].push_back(entry);
+        }
+        known = search_memo.entries.emplace(key, std::move(by_value)).first;
+    }
+    auto list = known->second.find(value);
+    if (list == known->second.end())
+        return 0;
+    auto next = std::upper_bound(list->second.begin(), list->second.end(), start);
+    return next == list->second.end() ? 0 : *next;
 }
 
 namespace {

@@ -399,3 +399,30 @@ TEST(GrammarLayout, PrepositionNames)
     EXPECT_EQ(capture_output([] { print_preposition(0xf0, true, InfocomFixed::preposition_table); }), "on");
     EXPECT_EQ(capture_output([] { print_preposition(0xf7, true, InfocomFixed::preposition_table); }), "");
 }
+
+TEST(GrammarLayout, RememberedSearchesFindWhatPlainSearchesFind)
+{
+    OpenStory open(InfocomFixed::build(), 0);
+    struct Query {
+        uint32_t start, value, mask;
+        ParserType type;
+    };
+    std::vector<Query> queries;
+    std::vector<uint32_t> starts = {0, InfocomFixed::on - 1};
+    for (uint32_t i = 0; i < 6; ++i)
+        starts.push_back(entry(2, 7, i));
+    for (uint32_t start : starts)
+        for (uint32_t value : {0xf0u, 0xf1u, 0xfeu, 0xffu, 0x00u})
+            for (uint32_t mask : {0x40u, 8u})
+                for (ParserType type : {ParserType::infocom_fixed, ParserType::inform_gv1})
+                    queries.push_back({start, value, mask, type});
+    std::vector<uint32_t> plain;
+    for (const Query& q : queries)
+        plain.push_back(find_dictionary_word(q.start, q.value, q.mask, q.type));
+    DictionarySearchMemo memo;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < queries.size(); ++i)
+            EXPECT_EQ(find_dictionary_word(queries[i].start, queries[i].value, queries[i].mask, queries[i].type),
+                      plain[i])
+                << i;
+}
