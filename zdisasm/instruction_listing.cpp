@@ -1,5 +1,6 @@
 #include "instruction_listing.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -55,14 +56,15 @@ void emit(const char* format, ...)
         pending.length += static_cast<size_t>(length);
         return;
     }
-    // A piece too long for the line buffer goes out on its own.
-    pending.text[pending.length] = '\0';
+    // A piece too long for the line buffer goes out on its own, in pieces as well.
     flush_listing_text();
     std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
     va_start(arguments, format);
     std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
-    print_formatted("%s", text.data());
+    for (size_t from = 0; from + 1 < text.size(); from += 79) {
+        print_formatted("%.79s", text.data() + from);
+    }
 }
 
 bool alternate()
@@ -132,9 +134,16 @@ void flush_listing_text()
     if (pending.length == 0) {
         return;
     }
-    pending.text[pending.length] = '\0';
+    // In pieces of at most 79 characters, the most one call of the formatter takes.
+    constexpr size_t piece = 79;
+    for (size_t from = 0; from < pending.length; from += piece) {
+        const size_t to = std::min(pending.length, from + piece);
+        const char kept = pending.text[to];
+        pending.text[to] = '\0';
+        print_formatted("%s", pending.text + from);
+        pending.text[to] = kept;
+    }
     pending.length = 0;
-    print_formatted("%s", pending.text);
 }
 
 void print_line_prefix(uint32_t pc)
