@@ -184,8 +184,9 @@ void search_for_start_of_code()
         }
     }
     if (found && story_header.version <= 4) {
-        // Early stories give initial values for the locals; the first routine found may
-        // really start where its initial values end.
+        // In versions 1 to 4 a header is followed by the locals' initial values, so what
+        // decoded may start inside them: the highest candidate from the end of the values
+        // down to the header that still starts three routines is taken.
         const uint32_t base = code_scan.pc;
         uint32_t locals_byte_at = base;
         const int64_t first = int64_t{base} + 2 * fetch_byte(locals_byte_at);
