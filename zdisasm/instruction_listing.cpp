@@ -204,21 +204,29 @@ void print_instruction(const DecodedInstruction& instruction)
 void print_instruction_hex(const DecodedInstruction& instruction)
 {
     // Everything before an embedded string is the instruction's own bytes in order:
-    // opcode byte(s), type byte or word, operands, store byte, branch bytes.
+    // opcode byte(s), type byte or word, operands, store byte, branch bytes. Each is
+    // "%02x " (spelled out here: with -d this is the busiest part of the listing).
+    static constexpr char hex_digits[] = "0123456789abcdef";
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
+    char columns_text[128];
+    size_t used = 0;
     int columns = 0;
-    for (uint32_t address = instruction.start; address < bytes_end;) {
-        emit("%02x ", fetch_byte(address));
+    for (uint32_t address = instruction.start; address < bytes_end && used + 3 < sizeof columns_text;) {
+        const uint8_t byte = fetch_byte(address);
+        columns_text[used++] = hex_digits[byte >> 4];
+        columns_text[used++] = hex_digits[byte & 15];
+        columns_text[used++] = ' ';
         ++columns;
     }
+    columns_text[used] = '\0';
+    emit("%s", columns_text);
     if (instruction.has_text) {
         emit("...");
         ++columns;
     }
     if (columns <= 8) {
-        for (; columns < 8; ++columns) {
-            emit("   ");
-        }
+        static constexpr char blank_columns[] = "                        ";  // 8 x "   "
+        emit("%s", blank_columns + 3 * columns);
     } else {
         emit("\n%31s", "");
     }
