@@ -399,7 +399,11 @@ uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, Parser
         }
         return 0;
     }
-    for (; index < dictionary.entry_count; ++index) {
+    // With an entry length of 0 every entry is the same bytes, so the first answers for all
+    // of a damaged dictionary's thousands (the grammar report searches once a line).
+    const uint32_t searched = dictionary.entry_length == 0 ? std::min<uint32_t>(dictionary.entry_count, 1)
+                                                           : dictionary.entry_count;
+    for (; index < searched; ++index) {
         uint32_t entry = dictionary.first_entry + index * dictionary.entry_length;
         uint32_t flags = 0;
         uint32_t grammar_value = 0;
