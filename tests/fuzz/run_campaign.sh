@@ -86,7 +86,9 @@ for target in $targets; do
     log=$out_dir/logs/$target.log
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    findings=$(ls "$out_dir/findings/$target" | wc -l)
+    # Crashes, sanitizer reports, leaks, timeouts and out-of-memory runs; libFuzzer's notes of
+    # slow inputs (slow-unit-*) are kept beside them but are no finding.
+    findings=$(ls "$out_dir/findings/$target" | grep -c -v '^slow-unit-' || true)
     printf '%-20s %14s %10s %9s\n' "$target" "${runs:-?}" "${speed:-?}" "$findings"
     [ "$findings" -eq 0 ] || found=1
 done
