@@ -200,11 +200,13 @@ void measure_v6_layout(GrammarLayout& layout)
 struct SearchMemo {
     int users = 0;
     std::unordered_map<uint64_t, std::unordered_map<uint32_t, std::vector<uint32_t>>> entries;
+    // For dictionaries too large for the lists: the first match of each value asked for.
+    std::unordered_map<uint64_t, uint32_t> first_matches;
 };
 SearchMemo search_memo;
 
-// Larger dictionaries (malformed ones) are searched entry by entry: their lists could
-// outgrow one allocation of the 16-bit build.
+// Larger dictionaries (malformed ones) keep only the first match of each value asked for:
+// their lists could outgrow one allocation of the 16-bit build.
 constexpr uint32_t largest_remembered_dictionary = 4096;
 
 uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
@@ -322,14 +324,18 @@ GrammarLayout measure_grammar()
 
 DictionarySearchMemo::DictionarySearchMemo()
 {
-    if (search_memo.users++ == 0)
+    if (search_memo.users++ == 0) {
         search_memo.entries.clear();
+        search_memo.first_matches.clear();
+    }
 }
 
 DictionarySearchMemo::~DictionarySearchMemo()
 {
-    if (--search_memo.users == 0)
+    if (--search_memo.users == 0) {
         search_memo.entries.clear();
+        search_memo.first_matches.clear();
+    }
 }
 
 uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, ParserType type)
@@ -338,8 +344,15 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
         return search_dictionary(start, value, mask, type);
     DictionaryGeometry dictionary = dictionary_geometry();
     if (dictionary.entry_count > largest_remembered_dictionary || dictionary.entry_length == 0 ||
-        (start != 0 && start < dictionary.first_entry))
-        return search_dictionary(start, value, mask, type);
+        (start != 0 && start < dictionary.first_entry)) {
+        if (start != 0)
+            return search_dictionary(start, value, mask, type);
+        uint64_t first_key = (uint64_t(value) << 32) | (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
+        auto known = search_memo.first_matches.find(first_key);
+        if (known == search_memo.first_matches.end())
+            known = search_memo.first_matches.emplace(first_key, search_dictionary(0, value, mask, type)).first;
+        return known->second;
+    }
 
     uint64_t key = (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
     auto known = search_memo.entries.find(key);

@@ -118,22 +118,27 @@ bool names_gv2_routine(uint8_t type, uint16_t data, uint32_t packed)
     return (type & 0xC0) == 0x80 && data == packed;
 }
 
-// Does a grammar version 1 (or Inform 5) line use parsing routine number routine? Reads
-// as many tokens as the line claims parameters; prepositions do not count as parameters.
-bool gv1_line_uses(uint32_t line, uint32_t routine)
+// The parsing routines (bit r for routine r) a grammar version 1 (or Inform 5) line uses.
+// Reads as many tokens as the line claims parameters; prepositions do not count.
+uint32_t gv1_line_routines(uint32_t line)
 {
     uint32_t address = line;
     uint32_t remaining = fetch_byte(address);
-    bool uses = false;
+    uint32_t routines = 0;
     while (remaining > 0) {
         uint8_t token = fetch_byte(address);
         if (token >= 176)
             continue;
         --remaining;
-        if (token >= 16 && token <= 111 && ((token - 16u) & 31u) == routine)
-            uses = true;
+        if (token >= 16 && token <= 111)
+            routines |= 1u << ((token - 16u) & 31u);
     }
-    return uses;
+    return routines;
+}
+
+bool gv1_line_uses(uint32_t line, uint32_t routine)
+{
+    return routine < 32 && (gv1_line_routines(line) & (1u << routine)) != 0;
 }
 
 }  // namespace
@@ -275,15 +280,45 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
     print_formatted("\n    **** Parsing routines ****\n\n");
     print_formatted("  Number of parsing routines = %u\n\n", layout.parsing_routine_count);
     print_formatted("parse# parsing-routine \"verb...\"\n\n");
-    uint32_t routines = layout.preaction_table_start;
+    // As for the actions: the routines of every line found in one walk, unless the grammar
+    // (a malformed one) has more lines using routines than such a list should hold.
+    struct RoutineLine {
+        uint32_t line;
+        uint32_t verb;
+        uint32_t routines;
+    };
+    std::vector<RoutineLine> routine_lines;
+    bool listed = true;
+    for_each_line(layout.verb_table_start, layout.verb_count, layout.parser_type, [&](uint32_t line, uint32_t verb) {
+        uint32_t routines = gv1_line_routines(line);
+        if (routines != 0)
+            routine_lines.push_back({line, verb, routines});
+        listed = routine_lines.size() <= 4096;
+        return !listed;
+    });
+    uint32_t routine_table = layout.preaction_table_start;
     for (uint32_t routine = 0; routine < layout.parsing_routine_count; ++routine) {
         print_formatted("%3u. ", routine);
-        print_formatted("%5lx ", static_cast<unsigned long>(unpack_routine(fetch_word(routines))));
+        print_formatted("%5lx ", static_cast<unsigned long>(unpack_routine(fetch_word(routine_table))));
         print_formatted(" ");
         set_indent(true);
-        list_lines_for_parsing_routine(routine, layout.verb_table_start, layout.verb_count, layout.parser_type,
-                                       layout.byte_preposition_numbers, layout.preposition_table_start,
-                                       attribute_names);
+        if (!listed) {
+            list_lines_for_parsing_routine(routine, layout.verb_table_start, layout.verb_count, layout.parser_type,
+                                           layout.byte_preposition_numbers, layout.preposition_table_start,
+                                           attribute_names);
+        } else {
+            bool printed = false;
+            for (const RoutineLine& found : routine_lines) {
+                if (routine >= 32 || !(found.routines & (1u << routine)))
+                    continue;
+                print_grammar_line(found.line, found.verb, layout.parser_type, 0, layout.byte_preposition_numbers,
+                                   layout.preposition_table_start, attribute_names);
+                print_formatted("\n");
+                printed = true;
+            }
+            if (!printed)
+                print_formatted("\n");
+        }
         set_indent(false);
     }
 }
