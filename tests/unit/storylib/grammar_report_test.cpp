@@ -17,7 +17,6 @@ namespace {
 // placed by the tests from 0x600 on.
 constexpr uint32_t inform_prepositions = 0x500;
 constexpr uint32_t lines = 0x600;
-constexpr uint32_t push = entry(1, 9, 0);
 constexpr uint32_t in = entry(1, 9, 1);
 constexpr uint32_t on = entry(1, 9, 2);
 
