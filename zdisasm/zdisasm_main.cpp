@@ -155,6 +155,8 @@ void disassemble_file(const char* path)
         assign_numbers();
     }
     code_scan.in_analysis = false;
+    // Every grammar note names its verb through a dictionary search from the first entry.
+    DictionarySearchMemo dictionary_memo;
     run_output_pass();
     print_text_area(code_scan.pc);
     close_story();
