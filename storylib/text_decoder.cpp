@@ -42,6 +42,47 @@ void build_alphabet_table()
     }
 }
 
+// Decoded characters reach the formatter a run at a time rather than one call each.
+// Only plain characters and line feeds wait here; anything the formatter treats
+// specially (character 0, the extra characters with their table look-up) goes out at
+// once, after what waits.
+struct PendingRun {
+    char text[128];
+    size_t length = 0;
+};
+
+PendingRun pending_run;
+
+void flush_run()
+{
+    if (pending_run.length == 0)
+        return;
+    pending_run.text[pending_run.length] = '\0';
+    pending_run.length = 0;
+    print_formatted("%s", pending_run.text);
+}
+
+void put_decoded(int c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\n') {
+        pending_run.text[pending_run.length++] = static_cast<char>(byte);
+        if (pending_run.length + 1 == sizeof pending_run.text)
+            flush_run();
+        return;
+    }
+    flush_run();
+    print_formatted("%c", c);
+}
+
+// A read at the end of the story can fail (and end the program): what was decoded
+// before it must have reached the formatter by then.
+void flush_before_read(uint32_t address)
+{
+    if (uint64_t{address} + 2 > story.story_size)
+        flush_run();
+}
+
 void spend(int* budget)
 {
     if (budget != nullptr)
@@ -50,10 +91,7 @@ void spend(int* budget)
 
 void print_newline()
 {
-    if (inform_syntax)
-        print_formatted("^");
-    else
-        print_formatted("\n");
+    put_decoded(inform_syntax ? '^' : '\n');
 }
 
 // Inside an abbreviation, budget holds the characters its expansion may still print;
@@ -71,6 +109,7 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
     int count = 0;
 
     for (uint32_t words = 1;; ++words) {
+        flush_before_read(address);
         uint16_t word = fetch_word(address);
         for (int shift = 10; shift >= 0; shift -= 5) {
             if (budget != nullptr && *budget <= 0)
@@ -80,6 +119,7 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
                 int entry = 32 * (pending_bank - 1) + z;
                 pending_bank = 0;
                 if (depth < max_abbreviation_depth && max_words == 0) {
+                    flush_before_read(story_header.abbreviations + 2u * entry);
                     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
                     int own_budget = max_abbreviation_characters;
                     count += decode_at_depth(string, depth + 1, budget != nullptr ? budget : &own_budget);
@@ -90,7 +130,7 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
                 escape_stage = 2;
             } else if (escape_stage == 2) {
                 escape_stage = 0;
-                print_formatted("%c", escape_high * 32 + z);
+                put_decoded(escape_high * 32 + z);
                 ++count;
                 spend(budget);
             } else if (z >= 6) {
@@ -101,13 +141,13 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
                     print_newline();
                     spend(budget);
                 } else {
-                    print_formatted("%c", alphabet_table.rows[current][i]);
+                    put_decoded(alphabet_table.rows[current][i]);
                     ++count;
                     spend(budget);
                 }
                 current = locked;
             } else if (z == 0) {
-                print_formatted(" ");
+                put_decoded(' ');
                 ++count;
                 spend(budget);
             } else if (version <= 2) {
@@ -139,15 +179,20 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 
 int decode_zstring(uint32_t& address)
 {
-    return decode_at_depth(address, 0, nullptr);
+    const int count = decode_at_depth(address, 0, nullptr);
+    flush_run();
+    return count;
 }
 
 int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 {
-    return decode_at_depth(address, 0, nullptr, text_bytes / 2);
+    const int count = decode_at_depth(address, 0, nullptr, text_bytes / 2);
+    flush_run();
+    return count;
 }
 
 void reset_alphabet_table()
 {
     alphabet_table = AlphabetTable{};
+    pending_run = PendingRun{};
 }
