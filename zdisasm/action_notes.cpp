@@ -6,6 +6,7 @@
 
 #include "disassembly_state.h"
 #include "grammar_lines.h"
+#include "grammar_report.h"
 #include "output_formatter.h"
 #include "story_file.h"
 
@@ -24,6 +25,91 @@ struct RoutineIndex {
 };
 
 RoutineIndex routine_index;
+
+// The grammar lines of every action, gathered in one walk over the verb tables in table
+// order, so that each action routine's note does not walk the whole grammar again. Built
+// for the verb-table layouts whose lines have a fixed place for the action; a walk that
+// would read past the end of the story, or a grammar of more lines than any game has,
+// leaves the notes to the walk per action (which reports a bad read where it happens).
+struct ActionLine {
+    uint32_t action;
+    uint32_t line;
+    uint32_t verb;
+};
+
+struct ActionLineIndex {
+    bool built = false;
+    bool usable = false;
+    std::vector<ActionLine> lines;  // by action, table order within an action
+};
+
+ActionLineIndex action_lines;
+
+constexpr size_t most_indexed_lines = 4096;
+
+bool readable(uint32_t address, uint32_t bytes)
+{
+    return uint64_t{address} + bytes <= story.story_size;
+}
+
+bool gather_action_lines()
+{
+    const GrammarLayout& g = grammar;
+    if (g.parser_type == ParserType::infocom_v6 || g.parser_type == ParserType::inform_gv2) {
+        return false;
+    }
+    for (uint32_t i = 0; i < g.verb_count; ++i) {
+        if (!readable(g.verb_table_start + 2 * i, 2)) {
+            return false;
+        }
+        uint32_t address = grammar_block(g.verb_table_start, i);
+        if (!readable(address, 1)) {
+            return false;
+        }
+        const uint32_t count = fetch_byte(address);
+        for (uint32_t line = 0; line < count; ++line) {
+            // Every read of a line of these layouts lies in its first eight bytes.
+            if (!readable(address, 8) || action_lines.lines.size() == most_indexed_lines) {
+                return false;
+            }
+            action_lines.lines.push_back({grammar_line_action(address, g.parser_type), address, 255 - i});
+            address += grammar_line_size(address, g.parser_type);
+        }
+    }
+    std::stable_sort(action_lines.lines.begin(), action_lines.lines.end(),
+                     [](const ActionLine& a, const ActionLine& b) { return a.action < b.action; });
+    return true;
+}
+
+// The lines of one action, as list_lines_for_action prints them.
+void list_action_lines(uint32_t action)
+{
+    const GrammarLayout& g = grammar;
+    if (!action_lines.built) {
+        action_lines.built = true;
+        action_lines.usable = gather_action_lines();
+        if (!action_lines.usable) {
+            action_lines.lines.clear();
+            action_lines.lines.shrink_to_fit();
+        }
+    }
+    if (!action_lines.usable) {
+        list_lines_for_action(action, g.verb_table_start, g.verb_count, g.parser_type, g.byte_preposition_numbers,
+                              g.preposition_table_start, inform_tables.attribute_names_start);
+        return;
+    }
+    auto first = std::lower_bound(action_lines.lines.begin(), action_lines.lines.end(), action,
+                                  [](const ActionLine& entry, uint32_t wanted) { return entry.action < wanted; });
+    if (first == action_lines.lines.end() || first->action != action) {
+        print_formatted("\n");
+        return;
+    }
+    for (auto entry = first; entry != action_lines.lines.end() && entry->action == action; ++entry) {
+        print_grammar_line(entry->line, entry->verb, g.parser_type, 0, g.byte_preposition_numbers,
+                           g.preposition_table_start, inform_tables.attribute_names_start);
+        print_formatted("\n");
+    }
+}
 
 std::vector<std::pair<uint32_t, uint32_t>> read_routine_table(uint32_t table, uint32_t count)
 {
@@ -88,6 +174,7 @@ void set_action_grammar(const GrammarLayout& layout)
 {
     grammar = layout;
     routine_index = RoutineIndex{};
+    action_lines = ActionLineIndex{};
 }
 
 void clear_action_notes()
@@ -109,8 +196,7 @@ void print_action_notes(uint32_t header)
     if (range.first != range.second) {
         open_note("    Action routine for:\n");
         for (auto entry = range.first; entry != range.second; ++entry) {
-            list_lines_for_action(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
-                                  g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+            list_action_lines(entry->second);
         }
     }
     set_indent(false);
@@ -118,8 +204,7 @@ void print_action_notes(uint32_t header)
     if (range.first != range.second) {
         open_note("    Pre-action routine for:\n");
         for (auto entry = range.first; entry != range.second; ++entry) {
-            list_lines_for_action(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
-                                  g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+            list_action_lines(entry->second);
         }
     }
     range = entries_for(routine_index.parsing_routines, header);
