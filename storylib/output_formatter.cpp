@@ -254,33 +254,51 @@ void print_formatted(const char* format, ...)
         va_end(again);
     }
     va_end(arguments);
+    if (length > 0)
+        print_text(text, static_cast<size_t>(length));
+}
+
+void print_text(const char* text, size_t length)
+{
     if (formatter.display_width == 0) {
         // Without wrapping the text goes out unchanged, character 0 included.
         if (length > 0)
-            std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+            std::fwrite(text, 1, length, stdout);
         return;
     }
-    // Runs of plain characters that fit on the line are appended whole; everything else
-    // (line ends, tabs, extra characters, a full line, a pending indentation) takes the
-    // character-by-character path.
+    // Runs of plain characters that fit on the line are appended whole, and a line feed
+    // ends the line at once; everything else (tabs, extra characters, a full line, a
+    // pending indentation) takes the character-by-character path.
     OutputFormatter& f = formatter;
-    for (int i = 0; i < length;) {
-        if (!f.line_start_pending) {
-            const int room = f.display_width + 1 - f.column;
-            const int limit = length - i < room ? length : i + room;
-            int end = i;
+    for (size_t i = 0; i < length;) {
+        // A line start with no indentation to make is the same as the middle of a line.
+        if (f.line_start_pending && f.column <= f.display_width && effective_indent() <= 1 &&
+            static_cast<unsigned char>(text[i] - 0x20) < 0x5F)
+            f.line_start_pending = false;
+        // A line already past the width (after set_width) has no room at all.
+        if (!f.line_start_pending && f.column <= f.display_width) {
+            const size_t room = static_cast<size_t>(f.display_width + 1 - f.column);
+            const size_t limit = length - i < room ? length : i + room;
+            size_t end = i;
             // 0x20 to 0x7E: one unsigned comparison a character.
             while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
                 ++end;
             if (end > i) {
-                f.line_buffer.append(text + i, static_cast<size_t>(end - i));
-                f.column += end - i;
+                f.line_buffer.append(text + i, end - i);
+                f.column += static_cast<int>(end - i);
                 i = end;
                 continue;
             }
         }
         if (text[i] == '\0')
             break;
+        if (text[i] == '\n') {
+            // What put_char does with a line feed: the line ends where it is.
+            f.line_start_pending = true;
+            end_line(f.line_buffer.size());
+            ++i;
+            continue;
+        }
         put_char(static_cast<unsigned char>(text[i]));
         ++i;
     }

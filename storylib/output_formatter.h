@@ -23,6 +23,9 @@ void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2
 // length, with the common conversions done without the general printf machinery; for
 // callers that assemble a line before printing it.
 int format_text(char* out, size_t room, const char* format, va_list arguments);
+// Prints length characters of text as print_formatted prints its formatted text (so,
+// when wrapping, a character 0 ends it).
+void print_text(const char* text, size_t length);
 void put_char(int c);
 void set_indent(bool on);
 // A negative width is taken as 0: no wrapping.

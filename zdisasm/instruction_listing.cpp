@@ -138,10 +138,10 @@ void flush_listing_text()
     constexpr size_t piece = 79;
     for (size_t from = 0; from < pending.length; from += piece) {
         const size_t to = std::min(pending.length, from + piece);
-        const char kept = pending.text[to];
-        pending.text[to] = '\0';
-        print_formatted("%s", pending.text + from);
-        pending.text[to] = kept;
+        // A character 0 ends its piece, as it ends a "%s".
+        const void* zero = std::memchr(pending.text + from, '\0', to - from);
+        const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - pending.text) : to;
+        print_text(pending.text + from, end - from);
     }
     pending.length = 0;
 }
