@@ -100,15 +100,14 @@ namespace {
 // untouched (callers pass a copy).
 int format_simply(char* out, int room, const char* format, va_list arguments)
 {
-    int length = 0;
-    auto put = [&](char c) {
-        if (length < room)
-            out[length] = c;
-        ++length;
-    };
+    // The room is checked once a piece; whatever does not fit fails the whole call.
+    char* p = out;
+    char* const end = out + (room > 0 ? room : 0);
     for (const char* f = format; *f != '\0'; ++f) {
         if (*f != '%') {
-            put(*f);
+            if (p == end)
+                return -1;
+            *p++ = *f;
             continue;
         }
         ++f;
@@ -136,18 +135,24 @@ int format_simply(char* out, int room, const char* format, va_list arguments)
         bool negative = false;
         switch (*f) {
         case '%':
-            put('%');
+            if (p == end)
+                return -1;
+            *p++ = '%';
             continue;
         case 'c':
             digits[0] = static_cast<char>(va_arg(arguments, int));
             count = 1;
             zeros = false;
             break;
-        case 's':
+        case 's': {
             text = va_arg(arguments, const char*);
-            count = static_cast<int>(std::strlen(text));
+            const size_t length = std::strlen(text);
+            if (length > static_cast<size_t>(end - p))
+                return -1;
+            count = static_cast<int>(length);
             zeros = false;
             break;
+        }
         case 'd':
         case 'i': {
             long value = long_argument ? va_arg(arguments, long) : va_arg(arguments, int);
@@ -160,13 +165,20 @@ int format_simply(char* out, int room, const char* format, va_list arguments)
             text = digits + sizeof digits - count;
             break;
         }
-        case 'u':
-        case 'x': {
-            const unsigned base = *f == 'u' ? 10 : 16;
+        case 'u': {
             unsigned long value = long_argument ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
             do {
-                digits[sizeof digits - 1 - count++] = "0123456789abcdef"[value % base];
-                value /= base;
+                digits[sizeof digits - 1 - count++] = static_cast<char>('0' + value % 10);
+                value /= 10;
+            } while (value != 0);
+            text = digits + sizeof digits - count;
+            break;
+        }
+        case 'x': {
+            unsigned long value = long_argument ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
+            do {
+                digits[sizeof digits - 1 - count++] = "0123456789abcdef"[value & 15];
+                value >>= 4;
             } while (value != 0);
             text = digits + sizeof digits - count;
             break;
@@ -176,20 +188,23 @@ int format_simply(char* out, int room, const char* format, va_list arguments)
         }
         const int shown = count + (negative ? 1 : 0);
         const int padding = width > shown ? width - shown : 0;
+        if (shown + padding > end - p)
+            return -1;
         if (!left && !zeros)
             for (int i = 0; i < padding; ++i)
-                put(' ');
+                *p++ = ' ';
         if (negative)
-            put('-');
+            *p++ = '-';
         if (!left && zeros)
             for (int i = 0; i < padding; ++i)
-                put('0');
-        for (int i = 0; i < count; ++i)
-            put(text[i]);
+                *p++ = '0';
+        std::memcpy(p, text, static_cast<size_t>(count));
+        p += count;
         if (left)
             for (int i = 0; i < padding; ++i)
-                put(' ');
+                *p++ = ' ';
     }
+    const int length = static_cast<int>(p - out);
     return length < room ? length : -1;
 }
 
@@ -280,6 +295,19 @@ void print_text(const char* text, size_t length)
             const size_t room = static_cast<size_t>(f.display_width + 1 - f.column);
             const size_t limit = length - i < room ? length : i + room;
             size_t end = i;
+            // Eight characters at a time while none of them lies outside 0x20 to 0x7E
+            // (a byte below 0x20 or above 0x7E sets its top bit in one of the two tests).
+            constexpr uint64_t ones = 0x0101010101010101u;
+            constexpr uint64_t tops = 0x8080808080808080u;
+            while (limit - end >= 8) {
+                uint64_t block;
+                std::memcpy(&block, text + end, 8);
+                const uint64_t below = (block - 0x20 * ones) & ~block & tops;
+                const uint64_t above = ((block + 0x01 * ones) | block) & tops;
+                if ((below | above) != 0)
+                    break;
+                end += 8;
+            }
             // 0x20 to 0x7E: one unsigned comparison a character.
             while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
                 ++end;
