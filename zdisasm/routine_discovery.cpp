@@ -207,7 +207,11 @@ void search_for_start_of_code()
 }
 
 // One sweep over the code region from low; returns whether it widened the extent.
-bool sweep_code_region()
+// settled says whether another sweep would only repeat this one: every body decoded and
+// low stayed where it was. Then the next sweep starts from the same place with the same
+// low, so it meets the same bodies with the same results (high only says how far a sweep
+// goes, and this sweep already went as far as the high it found).
+bool sweep_code_region(bool& settled)
 {
     const uint32_t packed_scale = version_params.packed_scale;
     const uint32_t main_start = code_scan.main_start;
@@ -219,6 +223,7 @@ bool sweep_code_region()
     uint32_t kept_low = code_scan.low;
     uint32_t kept_high = code_scan.high;
     bool in_data = false;
+    bool any_failure = false;
     orphan_table.clear();
     code_scan.pc = code_scan.low;
     uint32_t next = code_scan.low;
@@ -253,6 +258,7 @@ bool sweep_code_region()
                 code_scan.data_start = body_address;
             }
             in_data = true;
+            any_failure = true;
             code_scan.data_end = 0;
             orphan_table.clear();
             next = align_to_routine(next);
@@ -268,6 +274,7 @@ bool sweep_code_region()
     }
     code_scan.low = kept_low;
     code_scan.high = kept_high;
+    settled = !any_failure && kept_low == sweep_low;
     return kept_low < sweep_low || kept_high > sweep_high;
 }
 
@@ -301,7 +308,8 @@ void run_analysis_pass()
     code_scan.data_start = 0;
     code_scan.data_end = 0;
 
-    while (sweep_code_region()) {
+    bool settled = false;
+    while (sweep_code_region(settled) && !settled) {
     }
 
     // Routines after the last one any call named.
