@@ -141,8 +141,21 @@ uint16_t colour_table_bits(const PictureImage& image)
     // matters, and OR keeps it.
     const std::size_t scanned = std::min<std::size_t>(std::max<uint32_t>(image.pixel_count, 1), image.pixels.size());
     const uint8_t* const pixels = image.pixels.data();
+    // 32 pixels a step: the OR of the words holds the OR of their bytes in each lane.
+    uint64_t lanes = 0;
+    std::size_t i = 0;
+    for (uint64_t words[4]; i + 32 <= scanned; i += 32) {
+        std::memcpy(words, pixels + i, 32);
+        lanes |= words[0] | words[1] | words[2] | words[3];
+    }
+    for (uint64_t word; i + 8 <= scanned; i += 8) {
+        std::memcpy(&word, pixels + i, 8);
+        lanes |= word;
+    }
     unsigned any_bits = 0;
-    for (std::size_t i = 0; i < scanned; ++i)
+    for (int lane = 0; lane < 8; ++lane)
+        any_bits |= static_cast<unsigned>(lanes >> (8 * lane)) & 0xFFu;
+    for (; i < scanned; ++i)
         any_bits |= pixels[i];
     while ((any_bits >> bits) != 0)
         ++bits;
@@ -246,6 +259,12 @@ void pack_pixels(std::FILE* file, const PictureImage& image)
             const std::size_t longest = std::min(run_codes[c].size() - j, count - i);
             std::size_t extra = 1;
             const uint64_t eight = 0x0101010101010101u * c;
+            // 32 pixels a step while they all match, then 8, then one.
+            for (uint64_t words[4]; extra + 32 <= longest; extra += 32) {
+                std::memcpy(words, pixels + i + extra, 32);
+                if (((words[0] ^ eight) | (words[1] ^ eight) | (words[2] ^ eight) | (words[3] ^ eight)) != 0)
+                    break;
+            }
             for (uint64_t word; extra + 8 <= longest; extra += 8) {
                 std::memcpy(&word, pixels + i + extra, 8);
                 if (word != eight)
