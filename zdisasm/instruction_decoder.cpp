@@ -212,7 +212,23 @@ StepResult take_trailer(DecodedInstruction& instruction)
 
 StepResult decode_instruction(DecodedInstruction& instruction)
 {
-    instruction = DecodedInstruction{};
+    // Every field but the operands starts afresh (clearing the eight operands as well
+    // costs more than the rest of a short instruction): take_operand writes an operand
+    // whole before operand_count takes it in, and nothing reads past operand_count.
+    instruction.instruction_class = InstructionClass::two_op;
+    instruction.number = 0;
+    instruction.info = nullptr;
+    instruction.operand_count = 0;
+    instruction.has_store = false;
+    instruction.store_variable = 0;
+    instruction.has_branch = false;
+    instruction.branch_on_true = false;
+    instruction.long_branch = false;
+    instruction.branch_offset = 0;
+    instruction.branch_target = 0;
+    instruction.has_text = false;
+    instruction.text_start = 0;
+    instruction.end = 0;
     instruction.start = code_scan.pc;
     const uint8_t opcode_byte = next_byte();
     if (story_header.version >= 5 && opcode_byte == 0xBE) {
