@@ -33,6 +33,9 @@ struct CurrentRecordCache {
 
 CurrentRecordCache current_cache;
 
+// Where label_number_at found (or would have inserted) its last label.
+size_t label_hint = 0;
+
 RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
@@ -125,10 +128,24 @@ int32_t label_number_at(uint32_t address, bool insist)
     const RoutineRecord* record = current_record();
     if (record != nullptr) {
         const auto& labels = record->labels;
-        auto found = std::lower_bound(labels.begin(), labels.end(), address,
-                                      [](const LabelRecord& label, uint32_t key) { return label.address < key; });
-        if (found != labels.end() && found->address == address) {
-            return found->number;
+        // The listing asks about each line in ascending order: the place of the last
+        // answer usually answers the next question too. It is only a hint, checked
+        // against the sorted labels, so a stale one costs a search and nothing else.
+        size_t place = label_hint;
+        if (place < labels.size() && labels[place].address < address) {
+            ++place;
+        }
+        const bool placed = place <= labels.size() && (place == labels.size() || labels[place].address >= address) &&
+                            (place == 0 || labels[place - 1].address < address);
+        if (!placed) {
+            place = static_cast<size_t>(
+                std::lower_bound(labels.begin(), labels.end(), address,
+                                 [](const LabelRecord& label, uint32_t key) { return label.address < key; }) -
+                labels.begin());
+        }
+        label_hint = place;
+        if (place < labels.size() && labels[place].address == address) {
+            return labels[place].number;
         }
     }
     if (insist) {
@@ -171,6 +188,7 @@ void assign_numbers()
 
 void discard_routines()
 {
+    label_hint = 0;
     routine_list.clear();
     code_scan.has_current_routine = false;
     code_scan.current_routine = 0;
