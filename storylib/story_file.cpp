@@ -45,9 +45,15 @@ void read_page(uint32_t page, uint8_t* buffer)
     std::memset(buffer, 0, page_size);
     if (wanted == 0)
         fatal(read_error_message);
-    std::fseek(story.file.get(), static_cast<long>(page) * page_size, SEEK_SET);
+    // A walk through the code reads page after page: the file is already there, and a
+    // seek would cost a system call a page.
+    const long offset = static_cast<long>(page) * page_size;
+    if (story.read_position != offset)
+        std::fseek(story.file.get(), offset, SEEK_SET);
+    story.read_position = -1;
     if (std::fread(buffer, 1, wanted, story.file.get()) != wanted)
         fatal(read_error_message);
+    story.read_position = offset + static_cast<long>(wanted);
 }
 
 CachePage& find_page(uint32_t page)
@@ -129,6 +135,7 @@ void configure_story(int lowest_version, int highest_version)
         std::fseek(story.file.get(), 0, SEEK_END);
         long size = std::ftell(story.file.get());
         std::fseek(story.file.get(), 0, SEEK_SET);
+        story.read_position = -1;
         story.story_size = size > 0 ? static_cast<uint32_t>(size) : 0;
     } else {
         story.story_size = h.file_length * version_params.length_scale;
@@ -174,6 +181,7 @@ void load_story()
 void close_story()
 {
     story.file.reset();
+    story.read_position = -1;
     story.story_size = 0;
     story.resident_block.clear();
     story.resident_block.shrink_to_fit();

@@ -51,6 +51,7 @@ struct StoryFileCloser {
 
 struct StoryImage {
     std::unique_ptr<std::FILE, StoryFileCloser> file;
+    long read_position = -1;  // where the file stands after the last page read; -1: unknown
     uint32_t story_size = 0;
     std::vector<uint8_t> resident_block;
     uint32_t resident_bytes = 0;
