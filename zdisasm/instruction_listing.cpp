@@ -32,15 +32,20 @@ void emit(const char* format, ...)
     const size_t room = sizeof pending.text - pending.length;
     va_list arguments;
     va_start(arguments, format);
-    // Plain text and a single "%s" need no formatting.
+    // Plain text and a single "%s" need no formatting. One pass over a format finds
+    // both whether it is plain and its length.
     const char* plain = format;
+    size_t length = 0;
     if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
         plain = va_arg(arguments, const char*);
-    } else if (std::strchr(format, '%') != nullptr) {
-        plain = nullptr;
+        length = std::strlen(plain);
+    } else {
+        length = std::strcspn(format, "%");
+        if (format[length] != '\0') {
+            plain = nullptr;
+        }
     }
     if (plain != nullptr) {
-        const size_t length = std::strlen(plain);
         if (length < room) {
             std::memcpy(pending.text + pending.length, plain, length);
             pending.length += length;
@@ -50,15 +55,15 @@ void emit(const char* format, ...)
         va_end(arguments);
         va_start(arguments, format);
     }
-    const int length = format_text(pending.text + pending.length, room, format, arguments);
+    const int formatted = format_text(pending.text + pending.length, room, format, arguments);
     va_end(arguments);
-    if (length >= 0 && static_cast<size_t>(length) < room) {
-        pending.length += static_cast<size_t>(length);
+    if (formatted >= 0 && static_cast<size_t>(formatted) < room) {
+        pending.length += static_cast<size_t>(formatted);
         return;
     }
     // A piece too long for the line buffer goes out on its own, in pieces as well.
     flush_listing_text();
-    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    std::vector<char> text(static_cast<size_t>(formatted > 0 ? formatted : 0) + 1);
     va_start(arguments, format);
     std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
