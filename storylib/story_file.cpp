@@ -148,7 +148,8 @@ void load_story()
     story.current_page = -1;
     try {
         story.page_cache.reserve(1 + max_preloaded_pages);
-        story.page_cache.push_back(CachePage{0, false, {}});
+        story.page_store.assign((1 + max_preloaded_pages) * page_size, 0);
+        story.page_cache.push_back(CachePage{0, false, story.page_store.data()});
     } catch (const std::bad_alloc&) {
         fatal(no_memory_message);
     }
@@ -172,7 +173,7 @@ void load_story()
         (story_header.file_length * version_params.length_scale + page_size - 1) / page_size;
     for (uint32_t page = resident_pages;
          page < story_pages && page < resident_pages + max_preloaded_pages; ++page) {
-        CachePage node{page, true, {}};
+        CachePage node{page, true, story.page_store.data() + story.page_cache.size() * page_size};
         read_page(page, node.data);
         story.page_cache.insert(story.page_cache.begin(), node);
     }
@@ -188,6 +189,8 @@ void close_story()
     story.resident_bytes = 0;
     story.page_cache.clear();
     story.page_cache.shrink_to_fit();
+    story.page_store.clear();
+    story.page_store.shrink_to_fit();
     story.current_page = -1;
     story_header = StoryHeader{};
     reset_unicode_table();

@@ -39,10 +39,11 @@ struct VersionParams {
 inline constexpr uint32_t page_size = 512;
 inline constexpr int max_preloaded_pages = 10;  // plus the first node: eleven at most
 
+// The nodes are reordered on every change of page, so they only point at their bytes.
 struct CachePage {
     uint32_t page_number;
     bool holds_page;  // a resident size of 0 puts page 0 in the cache, so 0 cannot mean "empty"
-    uint8_t data[page_size];
+    uint8_t* data;    // page_size bytes in StoryImage::page_store
 };
 
 struct StoryFileCloser {
@@ -56,6 +57,7 @@ struct StoryImage {
     std::vector<uint8_t> resident_block;
     uint32_t resident_bytes = 0;
     std::vector<CachePage> page_cache;  // most recently used first; at most eleven nodes
+    std::vector<uint8_t> page_store;    // the nodes' pages, page_size bytes each
     int current_page = -1;              // index into page_cache of the shortcut, -1 for none
 };
 
@@ -82,8 +84,8 @@ inline uint8_t fetch_byte(uint32_t& address)
         return story.resident_block[at];
     if (story.current_page >= 0) {
         const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
-        if (current.page_number == at / sizeof current.data)
-            return current.data[at % sizeof current.data];
+        if (current.page_number == at / page_size)
+            return current.data[at % page_size];
     }
     return fetch_cached_byte(at);
 }
