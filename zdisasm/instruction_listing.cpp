@@ -40,7 +40,10 @@ void emit(const char* format, ...)
         plain = va_arg(arguments, const char*);
         length = std::strlen(plain);
     } else {
-        length = std::strcspn(format, "%");
+        // Formats are a few characters long: a plain loop beats a library call.
+        while (format[length] != '\0' && format[length] != '%') {
+            ++length;
+        }
         if (format[length] != '\0') {
             plain = nullptr;
         }
