@@ -13,6 +13,10 @@ constexpr int alphabet_row_length = 26;
 struct AlphabetTable {
     bool built = false;
     std::array<std::array<char, alphabet_row_length>, 3> rows{};
+    // For each alphabet and Z-character: the character it prints when nothing is
+    // pending, or -1 when it does something else (shifts, abbreviations, the escape
+    // and the line feed of the third alphabet). The common case in one look-up.
+    std::array<std::array<int16_t, 32>, 3> plain{};
 };
 
 AlphabetTable alphabet_table;
@@ -38,6 +42,14 @@ void build_alphabet_table()
             if (inform_syntax && c == '"')
                 c = '~';
             alphabet_table.rows[row][i] = c;
+        }
+    }
+    for (int row = 0; row < 3; ++row) {
+        for (int z = 0; z < 32; ++z) {
+            const int i = z - 6;
+            const bool special = z < 6 || (row == 2 && i == 0) || (row == 2 && i == 1 && story_header.version >= 2);
+            alphabet_table.plain[row][z] =
+                special ? int16_t{-1} : static_cast<int16_t>(static_cast<unsigned char>(alphabet_table.rows[row][i]));
         }
     }
 }
@@ -115,6 +127,16 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
             if (budget != nullptr && *budget <= 0)
                 return count;
             int z = (word >> shift) & 0x1F;
+            if ((pending_bank | escape_stage) == 0) {
+                const int c = alphabet_table.plain[current][z];
+                if (c >= 0) {
+                    put_decoded(c);
+                    ++count;
+                    spend(budget);
+                    current = locked;
+                    continue;
+                }
+            }
             if (pending_bank != 0) {
                 int entry = 32 * (pending_bank - 1) + z;
                 pending_bank = 0;
