@@ -164,7 +164,11 @@ uint16_t colour_table_bits(const PictureImage& image)
 
 void put_screen_descriptor(std::FILE* file, const PictureImage& image)
 {
-    const uint16_t bits = colour_table_bits(image);
+    put_screen_descriptor(file, image, colour_table_bits(image));
+}
+
+void put_screen_descriptor(std::FILE* file, const PictureImage& image, uint16_t bits)
+{
     put_u16le(file, image.width);
     put_u16le(file, image.height);
     put_u8(file, static_cast<uint8_t>(0x80 | (bits - 1) << 4 | (bits - 1)));
@@ -238,7 +242,11 @@ void put_code(std::FILE* file, uint16_t code, CodePacker& packer)
 
 void pack_pixels(std::FILE* file, const PictureImage& image)
 {
-    const uint16_t bits = colour_table_bits(image);
+    pack_pixels(file, image, colour_table_bits(image));
+}
+
+void pack_pixels(std::FILE* file, const PictureImage& image, uint16_t bits)
+{
     chain_reset();
     put_u8(file, static_cast<uint8_t>(bits));
 
@@ -320,12 +328,13 @@ void emit_gif_file(int16_t number, const PictureImage& image)
     if (!file)
         fail_operation("fopen");
     put_bytes(file.get(), 6, "GIF89a");
-    put_screen_descriptor(file.get(), image);
+    const uint16_t bits = colour_table_bits(image);
+    put_screen_descriptor(file.get(), image, bits);
     if (image.has_transparency != 0)
         put_transparency_block(file.get(), image);
     put_image_descriptor(file.get(), image);
     try {
-        pack_pixels(file.get(), image);
+        pack_pixels(file.get(), image, bits);
     } catch (const std::bad_alloc&) {
         fail_memory();
     }

@@ -21,10 +21,14 @@ void emit_gif_file(int16_t number, const PictureImage& image);
 // a damaged picture holds a pixel value the colour table would not reach.
 uint16_t colour_table_bits(const PictureImage& image);
 
+// Both need the colour table bits, which scan every pixel: emit_gif_file works them out
+// once and hands them to both.
 void put_screen_descriptor(std::FILE* file, const PictureImage& image);
+void put_screen_descriptor(std::FILE* file, const PictureImage& image, uint16_t bits);
 void put_transparency_block(std::FILE* file, const PictureImage& image);
 void put_image_descriptor(std::FILE* file, const PictureImage& image);
 void pack_pixels(std::FILE* file, const PictureImage& image);
+void pack_pixels(std::FILE* file, const PictureImage& image, uint16_t bits);
 void put_code(std::FILE* file, uint16_t code, CodePacker& packer);
 
 // The encoder's string table: chains of (prefix, byte) -> code in 8192 buckets.
