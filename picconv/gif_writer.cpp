@@ -8,6 +8,12 @@
 #include <new>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#include <unistd.h>
+#define ZTOOLS_REPLACE_IN_PLACE 1
+#endif
+
 namespace {
 
 struct StringNode {
@@ -69,6 +75,43 @@ uint8_t sub_block[256 + 2];  // two spare bytes: a code is put through a three-b
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// Converting again into the same directory is the common case. Emptying an existing
+// file makes some file systems (ext4) write its old blocks out when it is closed, which
+// costs more than converting a small picture; writing over it and cutting it to the new
+// length replaces it just the same. *in_place says which way the file was opened.
+std::FILE* open_output(const char* name, bool* in_place)
+{
+    *in_place = false;
+#ifdef ZTOOLS_REPLACE_IN_PLACE
+    struct stat status;
+    if (::stat(name, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (std::FILE* existing = std::fopen(name, "r+b")) {
+            *in_place = true;
+            return existing;
+        }
+    }
+#endif
+    begin_file_operation();
+    return std::fopen(name, "wb");
+}
+
+// The bytes of an existing file past the new picture's end go. Like the closing of the
+// file this is not checked: a GIF ends at its trailer byte, and readers ignore anything
+// after it.
+void cut_to_length(std::FILE* file)
+{
+#ifdef ZTOOLS_REPLACE_IN_PLACE
+    const long length = std::ftell(file);
+    struct stat status;
+    if (length >= 0 && std::fflush(file) == 0 && ::fstat(::fileno(file), &status) == 0 &&
+        status.st_size > length && ::ftruncate(::fileno(file), static_cast<off_t>(length)) != 0) {
+        // Left as it is (see above).
+    }
+#else
+    (void)file;
+#endif
+}
 
 // Spread over all the buckets: with prefix + byte, the many children of the single-pixel
 // strings (every picture has them) would crowd into the first few dozen buckets, and
@@ -323,8 +366,8 @@ void emit_gif_file(int16_t number, const PictureImage& image)
 {
     char name[32];
     std::snprintf(name, sizeof name, "pix%03d.gif", number);
-    begin_file_operation();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "wb"));
+    bool in_place = false;
+    std::unique_ptr<std::FILE, FileCloser> file(open_output(name, &in_place));
     if (!file)
         fail_operation("fopen");
     put_bytes(file.get(), 6, "GIF89a");
@@ -339,4 +382,6 @@ void emit_gif_file(int16_t number, const PictureImage& image)
         fail_memory();
     }
     put_u8(file.get(), 0x3B);
+    if (in_place)
+        cut_to_length(file.get());
 }
