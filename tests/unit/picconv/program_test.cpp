@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +248,36 @@ TEST(PicconvReport, DuplicateNumbersReplaceTheEarlierFile)
     const std::vector<uint8_t> gif = read_binary_file(work.dir + "/pix003.gif");
     ASSERT_GE(gif.size(), 10u);
     EXPECT_EQ(gif[6], 2);  // the second picture's width
+}
+
+TEST(PicconvReport, AnExistingFileIsReplacedWhole)
+{
+    PictureFileLayout layout;
+    layout.pictures = {make_picture(3, 2, 1, {5, 6})};
+    Workspace fresh;
+    ASSERT_EQ(fresh.run(layout).status, 0);
+    const std::vector<uint8_t> expected = read_binary_file(fresh.dir + "/pix003.gif");
+    ASSERT_GE(expected.size(), 10u);
+
+    struct Case {
+        const char* name;
+        size_t old_size;
+    };
+    const std::vector<Case> cases = {
+        {"longer file", 5000}, {"shorter file", 3}, {"same length", expected.size()}, {"empty file", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace work;
+        {
+            std::FILE* old = std::fopen((work.dir + "/pix003.gif").c_str(), "wb");
+            ASSERT_NE(old, nullptr);
+            for (size_t i = 0; i < c.old_size; ++i)
+                std::fputc(0xA5, old);
+            std::fclose(old);
+        }
+        ASSERT_EQ(work.run(layout).status, 0);
+        EXPECT_EQ(read_binary_file(work.dir + "/pix003.gif"), expected);
+    }
 }
 
 TEST(PicconvFailures, ColourMapProblems)
