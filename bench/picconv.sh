@@ -14,22 +14,14 @@ picconv=${1:-$root/build/picconv/picconv}
 pictures=${2:-$root/../shared/pictures}
 runs=${3:-7}
 
-if [ ! -x "$picconv" ]; then
-    echo "picconv not found at $picconv (build it first, or give its path)" >&2
-    exit 1
-fi
+. "$root/bench/common.sh"
+require_program picconv "$picconv"
+require_inputs "$pictures"
+# The runs take place in a scratch folder.
 picconv=$(cd "$(dirname "$picconv")" && pwd)/$(basename "$picconv")
-if [ ! -d "$pictures" ]; then
-    echo "pictures not found at $pictures" >&2
-    exit 1
-fi
-for tool in hyperfine gzip /usr/bin/time /usr/bin/python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
-done
-if [ "$runs" -lt 5 ]; then
-    echo "at least five runs are needed for a median" >&2
-    exit 1
-fi
+pictures=$(cd "$pictures" && pwd)
+require_tools hyperfine gzip /usr/bin/time /usr/bin/python3
+require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -44,11 +36,7 @@ for picture in "$pictures"/*.mg1; do
     name=$(basename "$picture")
     hyperfine --style none -N --runs "$runs" --warmup 3 -i --export-json "$work/$name.json" \
         "$picconv $picture" "gzip -1 -c $picture" --output "$work/out/gzip.out" >/dev/null 2>&1
-    peak=0
-    for i in 1 2 3; do
-        kib=$(/usr/bin/time -f '%M' "$picconv" "$picture" 2>&1 >/dev/null | tail -n 1)
-        [ "$kib" -gt "$peak" ] && peak=$kib
-    done
+    peak=$(peak_kib "$picconv" "$picture")
     # Width x height of the largest picture in the file, from its directory.
     pixels=$(/usr/bin/python3 - "$picture" <<'PY'
 import struct, sys

@@ -13,21 +13,11 @@ zdisasm=${1:-$root/build/zdisasm/zdisasm}
 corpus=${2:-$root/../shared/corpus}
 runs=${3:-7}
 
-if [ ! -x "$zdisasm" ]; then
-    echo "zdisasm not found at $zdisasm (build it first, or give its path)" >&2
-    exit 1
-fi
-if [ ! -d "$corpus" ]; then
-    echo "corpus not found at $corpus" >&2
-    exit 1
-fi
-for tool in hyperfine xxd /usr/bin/time /usr/bin/python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
-done
-if [ "$runs" -lt 5 ]; then
-    echo "at least five runs are needed for a median" >&2
-    exit 1
-fi
+. "$root/bench/common.sh"
+require_program zdisasm "$zdisasm"
+require_inputs "$corpus"
+require_tools hyperfine xxd /usr/bin/time /usr/bin/python3
+require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -39,14 +29,9 @@ for story in "$corpus"/*.z[1-8]; do
     name=$(basename "$story")
     hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
         "$zdisasm $story" "$zdisasm -d -a $story" "xxd $story" >/dev/null 2>&1
-    peak=0
-    for options in "" "-d -a"; do
-        for i in 1 2 3; do
-            # shellcheck disable=SC2086
-            kib=$(/usr/bin/time -f '%M' "$zdisasm" $options "$story" 2>&1 >/dev/null | tail -n 1)
-            [ "$kib" -gt "$peak" ] && peak=$kib
-        done
-    done
+    plain_peak=$(peak_kib "$zdisasm" "$story")
+    dumped_peak=$(peak_kib "$zdisasm" -d -a "$story")
+    peak=$(( plain_peak > dumped_peak ? plain_peak : dumped_peak ))
     /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]

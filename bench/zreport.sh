@@ -12,21 +12,11 @@ zreport=${1:-$root/build/zreport/zreport}
 corpus=${2:-$root/../shared/corpus}
 runs=${3:-7}
 
-if [ ! -x "$zreport" ]; then
-    echo "zreport not found at $zreport (build it first, or give its path)" >&2
-    exit 1
-fi
-if [ ! -d "$corpus" ]; then
-    echo "corpus not found at $corpus" >&2
-    exit 1
-fi
-for tool in hyperfine xxd /usr/bin/time /usr/bin/python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 1; }
-done
-if [ "$runs" -lt 5 ]; then
-    echo "at least five runs are needed for a median" >&2
-    exit 1
-fi
+. "$root/bench/common.sh"
+require_program zreport "$zreport"
+require_inputs "$corpus"
+require_tools hyperfine xxd /usr/bin/time /usr/bin/python3
+require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -39,11 +29,7 @@ for story in "$corpus"/*.z[1-8]; do
     # Both commands in one hyperfine run, so they share the machine's state.
     hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
         "$zreport -f $story" "xxd $story" >/dev/null 2>&1
-    peak=0
-    for i in 1 2 3; do
-        kib=$(/usr/bin/time -f '%M' "$zreport" -f "$story" 2>&1 >/dev/null | tail -n 1)
-        [ "$kib" -gt "$peak" ] && peak=$kib
-    done
+    peak=$(peak_kib "$zreport" -f "$story")
     /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
