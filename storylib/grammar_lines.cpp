@@ -81,41 +81,71 @@ void print_inform_verb(uint32_t verb, ParserType type)
         decode_zstring(word);
 }
 
-// Walks the grammar lines of every verb in table order. visit(line, verb_number) returns
-// true to stop the walk early.
-template <typename Visit>
-void for_each_line(uint32_t verb_table_start, uint32_t verb_count, ParserType type, Visit visit)
+// A walk over the grammar lines of every verb in table order: each next_grammar_line
+// moves to the next line (line, and verb, its verb's number) and says whether there is one.
+struct GrammarLineWalk {
+    uint32_t verb_table_start;
+    uint32_t verb_count;
+    ParserType type;
+    uint32_t next_verb;   // index of the verb whose block comes next
+    uint32_t lines_left;  // lines of the current block from the line reached on
+    uint32_t line;
+    uint32_t verb;
+};
+
+GrammarLineWalk start_line_walk(uint32_t verb_table_start, uint32_t verb_count, ParserType type)
 {
-    for (uint32_t i = 0; i < verb_count; ++i) {
-        uint32_t address = grammar_block(verb_table_start, i);
-        uint32_t lines = fetch_byte(address);
-        for (uint32_t line = 0; line < lines; ++line) {
-            if (visit(address, 255 - i))
-                return;
-            address += grammar_line_size(address, type);
-        }
-    }
+    return {verb_table_start, verb_count, type, 0, 0, 0, 0};
 }
 
-// Calls visit(type_byte, data_word) for each token of a grammar version 2 line; stops
-// early when visit returns true, and says whether it did.
-template <typename Visit>
-bool for_each_gv2_token(uint32_t line, Visit visit)
+bool next_grammar_line(GrammarLineWalk& walk)
 {
-    uint32_t address = line + 2;
-    for (;;) {
-        uint8_t type = fetch_byte(address);
-        if (type == 15)
+    if (walk.lines_left > 0) {
+        walk.line += grammar_line_size(walk.line, walk.type);
+        --walk.lines_left;
+    }
+    while (walk.lines_left == 0) {
+        if (walk.next_verb >= walk.verb_count)
             return false;
-        uint16_t data = fetch_word(address);
-        if (visit(type, data))
+        uint32_t address = grammar_block(walk.verb_table_start, walk.next_verb);
+        walk.lines_left = fetch_byte(address);
+        walk.line = address;
+        walk.verb = 255 - walk.next_verb++;
+    }
+    return true;
+}
+
+// The tokens of a grammar version 2 line, a type byte and a data word each, up to the end
+// byte 15: each next_gv2_token reads one and says whether there was one.
+struct Gv2TokenWalk {
+    uint32_t address;
+    uint8_t type;
+    uint16_t data;
+};
+
+Gv2TokenWalk start_gv2_tokens(uint32_t line)
+{
+    return {line + 2, 0, 0};
+}
+
+bool next_gv2_token(Gv2TokenWalk& walk)
+{
+    walk.type = fetch_byte(walk.address);
+    if (walk.type == 15)
+        return false;
+    walk.data = fetch_word(walk.address);
+    return true;
+}
+
+// A grammar version 2 line names the routine when one of its tokens is a routine token
+// (type bits 10 at the top) whose data word is the routine's packed address.
+bool gv2_line_names_routine(uint32_t line, uint32_t packed)
+{
+    for (Gv2TokenWalk token = start_gv2_tokens(line); next_gv2_token(token);) {
+        if ((token.type & 0xC0) == 0x80 && token.data == packed)
             return true;
     }
-}
-
-bool names_gv2_routine(uint8_t type, uint16_t data, uint32_t packed)
-{
-    return (type & 0xC0) == 0x80 && data == packed;
+    return false;
 }
 
 // The parsing routines (bit r for routine r) a grammar version 1 (or Inform 5) line uses.
@@ -151,14 +181,13 @@ void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, 
     if (type == ParserType::inform_gv2) {
         uint32_t address = line;
         uint32_t action = fetch_word(address);
-        for_each_gv2_token(line, [&](uint8_t token_type, uint16_t data) {
-            uint32_t alternatives = (token_type >> 4) & 3;
+        for (Gv2TokenWalk token = start_gv2_tokens(line); next_gv2_token(token);) {
+            uint32_t alternatives = (token.type >> 4) & 3;
             if (alternatives == 1 || alternatives == 3)
                 print_formatted(" /");
             print_formatted(" ");
-            print_gv2_token(token_type, data, attribute_names);
-            return false;
-        });
+            print_gv2_token(token.type, token.data, attribute_names);
+        }
         print_formatted("\"");
         if (action & 0x400)
             print_formatted(" REVERSE");
@@ -235,11 +264,9 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
             }
         }
     } else {
-        for_each_line(layout.verb_table_start, layout.verb_count, layout.parser_type,
-                      [&](uint32_t line, uint32_t verb) {
-                          note(grammar_line_action(line, layout.parser_type), {line, verb, 0});
-                          return false;
-                      });
+        GrammarLineWalk walk = start_line_walk(layout.verb_table_start, layout.verb_count, layout.parser_type);
+        while (next_grammar_line(walk))
+            note(grammar_line_action(walk.line, layout.parser_type), {walk.line, walk.verb, 0});
     }
 
     uint32_t actions = layout.action_table_start;
@@ -289,13 +316,13 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
     };
     std::vector<RoutineLine> routine_lines;
     bool listed = true;
-    for_each_line(layout.verb_table_start, layout.verb_count, layout.parser_type, [&](uint32_t line, uint32_t verb) {
-        uint32_t routines = gv1_line_routines(line);
+    GrammarLineWalk walk = start_line_walk(layout.verb_table_start, layout.verb_count, layout.parser_type);
+    while (listed && next_grammar_line(walk)) {
+        uint32_t routines = gv1_line_routines(walk.line);
         if (routines != 0)
-            routine_lines.push_back({line, verb, routines});
+            routine_lines.push_back({walk.line, walk.verb, routines});
         listed = routine_lines.size() <= 4096;
-        return !listed;
-    });
+    }
     uint32_t routine_table = layout.preaction_table_start;
     for (uint32_t routine = 0; routine < layout.parsing_routine_count; ++routine) {
         print_formatted("%3u. ", routine);
@@ -375,15 +402,15 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
             }
         }
     } else {
-        for_each_line(verb_table_start, verb_count, type, [&](uint32_t line, uint32_t verb) {
-            if (grammar_line_action(line, type) == action) {
-                print_grammar_line(line, verb, type, 0, byte_preposition_numbers, preposition_table_start,
+        GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, type);
+        while (next_grammar_line(walk)) {
+            if (grammar_line_action(walk.line, type) == action) {
+                print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
                                    attribute_names);
                 print_formatted("\n");
                 printed = true;
             }
-            return false;
-        });
+        }
     }
     if (!printed)
         print_formatted("\n");
@@ -395,22 +422,20 @@ void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start,
 {
     bool printed = false;
     uint32_t packed = type == ParserType::inform_gv2 ? pack_routine(routine) : 0;
-    for_each_line(verb_table_start, verb_count, type, [&](uint32_t line, uint32_t verb) {
+    GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, type);
+    while (next_grammar_line(walk)) {
         bool uses = false;
         if (type == ParserType::inform_gv2)
-            uses = for_each_gv2_token(line, [&](uint8_t token_type, uint16_t data) {
-                return names_gv2_routine(token_type, data, packed);
-            });
+            uses = gv2_line_names_routine(walk.line, packed);
         else if (type == ParserType::inform5 || type == ParserType::inform_gv1)
-            uses = gv1_line_uses(line, routine);
+            uses = gv1_line_uses(walk.line, routine);
         if (uses) {
-            print_grammar_line(line, verb, type, 0, byte_preposition_numbers, preposition_table_start,
+            print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
                                attribute_names);
             print_formatted("\n");
             printed = true;
         }
-        return false;
-    });
+    }
     if (!printed)
         print_formatted("\n");
 }
@@ -418,12 +443,10 @@ void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start,
 bool uses_parsing_routine(uint32_t routine_address, uint32_t verb_table_start, uint32_t verb_count)
 {
     uint32_t packed = pack_routine(routine_address);
-    bool found = false;
-    for_each_line(verb_table_start, verb_count, ParserType::inform_gv2, [&](uint32_t line, uint32_t) {
-        found = for_each_gv2_token(line, [&](uint8_t token_type, uint16_t data) {
-            return names_gv2_routine(token_type, data, packed);
-        });
-        return found;
-    });
-    return found;
+    GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, ParserType::inform_gv2);
+    while (next_grammar_line(walk)) {
+        if (gv2_line_names_routine(walk.line, packed))
+            return true;
+    }
+    return false;
 }

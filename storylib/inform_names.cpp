@@ -95,14 +95,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Reads every line of the file (a line longer than 255 characters is read as several;
-// a last line without a line end is read like any other) and hands it to visit.
-template <typename Visit>
-void for_each_symbol_line(std::FILE* file, Visit visit)
+// Reads the next line of the file (a line longer than 255 characters is read as several;
+// a last line without a line end is read like any other); false at the end of the file.
+bool read_symbol_line(std::FILE* file, SymbolLine& line)
 {
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, file) != nullptr)
-        visit(parse_symbol_line(buffer));
+    if (std::fgets(buffer, sizeof buffer, file) == nullptr)
+        return false;
+    line = parse_symbol_line(buffer);
+    return true;
 }
 
 bool print_symbol(const std::vector<std::string>& names, uint32_t number)
@@ -159,20 +160,21 @@ void read_symbol_file(const char* path)
         auto slot = [](SymbolKind kind) {
             return kind == SymbolKind::attribute ? 0 : kind == SymbolKind::global ? 1 : 2;
         };
-        for_each_symbol_line(file.get(), [&](const SymbolLine& line) {
+        SymbolLine line;
+        while (read_symbol_line(file.get(), line)) {
             if (names_of(table, line.kind) != nullptr && line.number > highest[slot(line.kind)])
                 highest[slot(line.kind)] = line.number;
-        });
+        }
         table.attributes.resize(static_cast<std::size_t>(highest[0] + 1));
         table.globals.resize(static_cast<std::size_t>(highest[1] + 1));
         table.properties.resize(static_cast<std::size_t>(highest[2] + 1));
 
         std::rewind(file.get());
-        for_each_symbol_line(file.get(), [&](const SymbolLine& line) {
+        while (read_symbol_line(file.get(), line)) {
             std::vector<std::string>* names = names_of(table, line.kind);
             if (names != nullptr)
                 (*names)[static_cast<std::size_t>(line.number)] = line.name;
-        });
+        }
     } catch (const std::bad_alloc&) {
         fatal("\nFatal: insufficient memory\n");
     }
