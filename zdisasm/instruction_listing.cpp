@@ -8,72 +8,13 @@
 
 #include "disassembly_state.h"
 #include "inform_names.h"
+#include "listing_pieces.h"
 #include "object_table.h"
 #include "output_formatter.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
 namespace {
-
-// The listing line is assembled here and handed to the formatter in one piece (at its
-// end, or before anything that prints through the formatter itself): a listing makes a
-// dozen pieces a line, and each trip through the formatter costs more than the piece.
-struct PendingText {
-    char text[512];
-    size_t length = 0;
-};
-
-PendingText pending;
-
-void emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-void emit(const char* format, ...)
-{
-    const size_t room = sizeof pending.text - pending.length;
-    va_list arguments;
-    va_start(arguments, format);
-    // Plain text and a single "%s" need no formatting. One pass over a format finds
-    // both whether it is plain and its length.
-    const char* plain = format;
-    size_t length = 0;
-    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-        plain = va_arg(arguments, const char*);
-        length = std::strlen(plain);
-    } else {
-        // Formats are a few characters long: a plain loop beats a library call.
-        while (format[length] != '\0' && format[length] != '%') {
-            ++length;
-        }
-        if (format[length] != '\0') {
-            plain = nullptr;
-        }
-    }
-    if (plain != nullptr) {
-        if (length < room) {
-            std::memcpy(pending.text + pending.length, plain, length);
-            pending.length += length;
-            va_end(arguments);
-            return;
-        }
-        va_end(arguments);
-        va_start(arguments, format);
-    }
-    const int formatted = format_text(pending.text + pending.length, room, format, arguments);
-    va_end(arguments);
-    if (formatted >= 0 && static_cast<size_t>(formatted) < room) {
-        pending.length += static_cast<size_t>(formatted);
-        return;
-    }
-    // A piece too long for the line buffer goes out on its own, in pieces as well.
-    flush_listing_text();
-    std::vector<char> text(static_cast<size_t>(formatted > 0 ? formatted : 0) + 1);
-    va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    va_end(arguments);
-    for (size_t from = 0; from + 1 < text.size(); from += 79) {
-        print_formatted("%.79s", text.data() + from);
-    }
-}
 
 bool alternate()
 {
@@ -92,7 +33,7 @@ const char* stack_operand()
 
 void print_string_number(int32_t number)
 {
-    emit("%c%03d", alternate() ? 's' : 'S', number);
+    emit<"%c%03d">(alternate() ? 's' : 'S', number);
 }
 
 uint32_t unpack_string(uint16_t packed)
@@ -128,7 +69,7 @@ bool print_named(const NamedValue (&names)[n], int value)
 {
     for (const NamedValue& named : names) {
         if (named.value == value) {
-            emit("%s", alternate() ? named.alternative : named.plain);
+            emit<"%s">(alternate() ? named.alternative : named.plain);
             return true;
         }
     }
@@ -137,21 +78,50 @@ bool print_named(const NamedValue (&names)[n], int value)
 
 }  // namespace
 
+PendingText pending_text;
+
+namespace {
+
+// In pieces of at most 79 characters, the most one call of the formatter takes; a
+// character 0 ends its piece, as it ends a "%s".
+void print_pieces(const char* text, size_t length)
+{
+    constexpr size_t piece = 79;
+    for (size_t from = 0; from < length; from += piece) {
+        const size_t to = std::min(length, from + piece);
+        const void* zero = std::memchr(text + from, '\0', to - from);
+        const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : to;
+        print_text(text + from, end - from);
+    }
+}
+
+}  // namespace
+
 void flush_listing_text()
 {
+    PendingText& pending = pending_text;
     if (pending.length == 0) {
         return;
     }
-    // In pieces of at most 79 characters, the most one call of the formatter takes.
-    constexpr size_t piece = 79;
-    for (size_t from = 0; from < pending.length; from += piece) {
-        const size_t to = std::min(pending.length, from + piece);
-        // A character 0 ends its piece, as it ends a "%s".
-        const void* zero = std::memchr(pending.text + from, '\0', to - from);
-        const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - pending.text) : to;
-        print_text(pending.text + from, end - from);
+    // Without a character 0 the pieces would go to the formatter whole, one after the
+    // other: the same as all of them in one call.
+    if (pending.may_hold_zero) {
+        print_pieces(pending.text, pending.length);
+    } else {
+        print_text(pending.text, pending.length);
     }
     pending.length = 0;
+    pending.may_hold_zero = false;
+}
+
+void print_long_piece(const char* text, size_t length)
+{
+    print_pieces(text, length);
+}
+
+void reset_listing_text()
+{
+    pending_text = PendingText{};
 }
 
 void print_line_prefix(uint32_t pc)
@@ -159,12 +129,12 @@ void print_line_prefix(uint32_t pc)
     if (listing_options.labels) {
         const int32_t number = label_number_at(pc, false);
         if (number != 0) {
-            emit("%c%04d: ", alternate() ? 'l' : 'L', number);
+            emit<"%c%04d: ">(alternate() ? 'l' : 'L', number);
         } else {
-            emit("       ");
+            emit<"       ">();
         }
     } else {
-        emit("%5lx:  ", static_cast<unsigned long>(pc));
+        emit<"%5lx:  ">(static_cast<unsigned long>(pc));
     }
 }
 
@@ -179,23 +149,23 @@ void print_instruction(const DecodedInstruction& instruction)
     for (int index = 0; index < instruction.operand_count; ++index) {
         if (index > 0) {
             if (grouped_call && index == 1) {
-                emit(" (");
+                emit<" (">();
             } else {
-                emit("%s", alternate() ? " " : ",");
+                emit<"%s">(alternate() ? " " : ",");
             }
         }
         spell_operand(instruction, index);
     }
     if (grouped_call && instruction.operand_count >= 2) {
-        emit(")");
+        emit<")">();
     }
     if (instruction.operand_count >= 1 && info.result != ResultKind::none) {
-        emit(" ");
+        emit<" ">();
     }
     if (instruction.has_store) {
         spell_store(instruction.store_variable);
         if (instruction.has_branch) {
-            emit(" ");
+            emit<" ">();
         }
     }
     if (instruction.has_branch) {
@@ -205,7 +175,7 @@ void print_instruction(const DecodedInstruction& instruction)
         uint32_t address = instruction.text_start;
         print_quoted_zstring(address);
     }
-    emit("\n");
+    emit<"\n">();
     flush_listing_text();
 }
 
@@ -227,16 +197,16 @@ void print_instruction_hex(const DecodedInstruction& instruction)
         ++columns;
     }
     columns_text[used] = '\0';
-    emit("%s", columns_text);
+    emit<"%s">(columns_text);
     if (instruction.has_text) {
-        emit("...");
+        emit<"...">();
         ++columns;
     }
     if (columns <= 8) {
         static constexpr char blank_columns[] = "                        ";  // 8 x "   "
-        emit("%s", blank_columns + 3 * columns);
+        emit<"%s">(blank_columns + 3 * columns);
     } else {
-        emit("\n%31s", "");
+        emit<"\n%31s">("");
     }
 }
 
@@ -244,16 +214,24 @@ void print_opcode_name(const OpcodeInfo& info)
 {
     // The name in a column 16 wide (so "CHECK_ARG_COUNT" keeps one space).
     char name[32];
-    std::size_t length = 0;
-    for (; info.name[length] != '\0' && length + 1 < sizeof name; ++length) {
-        const char c = info.name[length];
-        name[length] = (alternate() && c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::size_t length = std::strlen(info.name);
+    if (length > sizeof name - 1) {
+        length = sizeof name - 1;
     }
-    for (; length < 16; ++length) {
-        name[length] = ' ';
+    std::memcpy(name, info.name, length);
+    if (alternate()) {
+        for (std::size_t i = 0; i < length; ++i) {
+            if (name[i] >= 'A' && name[i] <= 'Z') {
+                name[i] = static_cast<char>(name[i] - 'A' + 'a');
+            }
+        }
+    }
+    if (length < 16) {
+        std::memset(name + length, ' ', 16 - length);
+        length = 16;
     }
     name[length] = '\0';
-    emit("%s", name);
+    emit<"%s">(name);
 }
 
 void spell_operand(const DecodedInstruction& instruction, int index)
@@ -274,7 +252,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         }
         if (is_word_entry(value)) {
             if (number != 0) {
-                emit(" %s ", alternate() ? "or" : "OR");
+                emit<" %s ">(alternate() ? "or" : "OR");
             }
             uint32_t address = value;
             print_quoted_zstring(address);
@@ -285,7 +263,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     }
     case OperandKind::variable:
         if (value == 0) {
-            emit("%s", stack_operand());
+            emit<"%s">(stack_operand());
         } else {
             print_variable_name(value);
         }
@@ -304,16 +282,16 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     case OperandKind::routine: {
         const uint32_t header = unpack_routine(value);
         if (!listing_options.labels) {
-            emit("%lx", static_cast<unsigned long>(header));
+            emit<"%lx">(static_cast<unsigned long>(header));
         } else if (value == 0) {
             print_constant(value, small);
         } else {
             const int32_t number = routine_number_at(header, false);
             if (number != 0) {
-                emit("%c%04d", alternate() ? 'r' : 'R', number);
+                emit<"%c%04d">(alternate() ? 'r' : 'R', number);
             } else {
                 warn("\nWarning: found call to nonexistent routine!\n");
-                emit("%lx", static_cast<unsigned long>(header));
+                emit<"%lx">(static_cast<unsigned long>(header));
             }
         }
         break;
@@ -330,21 +308,21 @@ void spell_operand(const DecodedInstruction& instruction, int index)
             print_string_number(number);
         } else {
             warn("\nWarning: printing of nonexistent string\n");
-            emit("%lx", static_cast<unsigned long>(address));
+            emit<"%lx">(static_cast<unsigned long>(address));
         }
         break;
     }
     case OperandKind::label:
         if (listing_options.labels) {
-            emit("%c%04d", alternate() ? 'l' : 'L', label_number_at(operand.target, true));
+            emit<"%c%04d">(alternate() ? 'l' : 'L', label_number_at(operand.target, true));
         } else {
-            emit("%lx", static_cast<unsigned long>(operand.target));
+            emit<"%lx">(static_cast<unsigned long>(operand.target));
         }
         break;
     case OperandKind::character: {
         const int c = value & 0xFF;
         if (c >= 0x20 && c <= 0x7E) {
-            emit("'%c'", c);
+            emit<"'%c'">(c);
         } else {
             print_constant(value, small);
         }
@@ -362,11 +340,11 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         break;
     case OperandKind::indirect_variable:
         if (value == 0) {
-            emit("[%s]", stack_operand());
+            emit<"[%s]">(stack_operand());
         } else {
-            emit("[");
+            emit<"[">();
             print_variable_name(value);
-            emit("]");
+            emit<"]">();
         }
         break;
     case OperandKind::property:
@@ -386,9 +364,9 @@ void spell_operand(const DecodedInstruction& instruction, int index)
 
 void spell_store(uint8_t variable)
 {
-    emit("-> ");
+    emit<"-> ">();
     if (variable == 0) {
-        emit("%s", alternate() ? "sp" : "-(SP)");
+        emit<"%s">(alternate() ? "sp" : "-(SP)");
     } else {
         print_variable_name(variable);
     }
@@ -399,21 +377,21 @@ void spell_branch(const DecodedInstruction& instruction)
     const int32_t offset = instruction.branch_offset;
     const bool returns = offset == 0 || offset == 1;
     if (alternate() && listing_options.labels && instruction.long_branch && !returns) {
-        emit("?");
+        emit<"?">();
     }
     if (alternate()) {
-        emit("%s", instruction.branch_on_true ? "" : "~");
+        emit<"%s">(instruction.branch_on_true ? "" : "~");
     } else {
-        emit("%s", instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
+        emit<"%s">(instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
     }
     if (offset == 0) {
-        emit("%s", alternate() ? "rfalse" : " RFALSE");
+        emit<"%s">(alternate() ? "rfalse" : " RFALSE");
     } else if (offset == 1) {
-        emit("%s", alternate() ? "rtrue" : " RTRUE");
+        emit<"%s">(alternate() ? "rtrue" : " RTRUE");
     } else if (listing_options.labels) {
-        emit("%s%04d", alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
+        emit<"%s%04d">(alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
     } else {
-        emit("%s%lx", alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
+        emit<"%s%lx">(alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
     }
 }
 
@@ -421,9 +399,9 @@ void print_variable_name(uint32_t variable)
 {
     if (variable >= 1 && variable <= 15) {
         if (alternate()) {
-            emit("local%d", static_cast<int>(variable - 1));
+            emit<"local%d">(static_cast<int>(variable - 1));
         } else {
-            emit("L%02x", static_cast<unsigned>(variable - 1));
+            emit<"L%02x">(static_cast<unsigned>(variable - 1));
         }
         return;
     }
@@ -433,15 +411,15 @@ void print_variable_name(uint32_t variable)
             return;
         }
     }
-    emit("%c%02x", alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
+    emit<"%c%02x">(alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
 }
 
 void print_constant(uint16_t value, bool small_constant)
 {
     if (small_constant) {
-        emit("#%02x", static_cast<unsigned>(value));
+        emit<"#%02x">(static_cast<unsigned>(value));
     } else {
-        emit("#%04x", static_cast<unsigned>(value));
+        emit<"#%04x">(static_cast<unsigned>(value));
     }
 }
 
@@ -458,10 +436,10 @@ bool print_object_short_name(uint32_t object_number)
 
 void print_quoted_zstring(uint32_t& address)
 {
-    emit("\"");
+    emit<"\"">();
     flush_listing_text();
     decode_zstring(address);
-    emit("\"");
+    emit<"\"">();
     // The text area prints around it directly.
     flush_listing_text();
 }
@@ -480,25 +458,25 @@ void hex_dump_range(uint32_t first, uint32_t last)
                 bytes[i] = fetch_byte(at);
             }
         }
-        emit("%5lx: ", static_cast<unsigned long>(line));
+        emit<"%5lx: ">(static_cast<unsigned long>(line));
         for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t address = line + i;
             if (address >= first && address <= last) {
-                emit("%02x ", bytes[i]);
+                emit<"%02x ">(bytes[i]);
             } else {
-                emit("   ");
+                emit<"   ">();
             }
         }
         for (uint32_t i = 0; i < 16; ++i) {
             const uint32_t address = line + i;
             if (address >= first && address <= last) {
                 const int c = bytes[i];
-                emit("%c", (c >= 0x20 && c <= 0x7E) ? c : '.');
+                emit<"%c">((c >= 0x20 && c <= 0x7E) ? c : '.');
             } else {
-                emit(" ");
+                emit<" ">();
             }
         }
-        emit("\n");
+        emit<"\n">();
         flush_listing_text();
         if (line > 0xFFFFFFFFu - 16) {
             break;

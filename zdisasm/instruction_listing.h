@@ -8,6 +8,9 @@
 // The listing assembles each line before printing it; this hands over what is pending
 // (done at every line end, and by the decoder when a body stops in mid-line).
 void flush_listing_text();
+// Drops a line left unfinished by a fatal failure (tests and fuzz targets run many
+// programs in one process).
+void reset_listing_text();
 
 void print_line_prefix(uint32_t pc);
 // The rest of the line: hex bytes with -d, name, operands, store, branch, text, line end.

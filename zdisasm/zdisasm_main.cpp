@@ -43,6 +43,7 @@ void reset_program_state()
 {
     reset_option_scanner();
     reset_formatter();
+    reset_listing_text();
     inform_syntax = false;
     clear_symbol_table();
     reset_disassembly_state();

@@ -1,0 +1,269 @@
+// printf formats read when the program is compiled. The listing prints a dozen small
+// pieces a line (a name, operands, a label) through a handful of fixed formats; reading
+// each format again at run time, through variadic arguments, cost more than the piece.
+// Here a format is a template argument: it is parsed by the compiler, the arguments are
+// checked against its conversions, and what is left at run time is the copying of the
+// literal text and the spelling of each number.
+//
+// The conversions are those the listing uses: flags "-" and "0", a width, "l", and
+// c s d i u x, plus "%%".
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+template <std::size_t n>
+struct PieceFormat {
+    char text[n]{};
+    consteval PieceFormat(const char (&format)[n])
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            text[i] = format[i];
+    }
+};
+
+struct PieceConversion {
+    std::size_t literal_end = 0;  // the literal text before the conversion ends here
+    std::size_t next = 0;         // where the format goes on after it
+    char type = '\0';             // '\0' at the end of the format
+    bool left = false;
+    bool zeros = false;
+    bool long_argument = false;
+    int width = 0;
+};
+
+// The next conversion at or after from.
+template <std::size_t n>
+consteval PieceConversion next_conversion(const PieceFormat<n>& format, std::size_t from)
+{
+    PieceConversion conversion;
+    std::size_t at = from;
+    while (format.text[at] != '\0' && format.text[at] != '%')
+        ++at;
+    conversion.literal_end = at;
+    if (format.text[at] == '\0') {
+        conversion.next = at;
+        return conversion;
+    }
+    ++at;
+    for (;; ++at) {
+        if (format.text[at] == '-')
+            conversion.left = true;
+        else if (format.text[at] == '0')
+            conversion.zeros = true;
+        else
+            break;
+    }
+    while (format.text[at] >= '0' && format.text[at] <= '9')
+        conversion.width = conversion.width * 10 + (format.text[at++] - '0');
+    if (format.text[at] == 'l') {
+        conversion.long_argument = true;
+        ++at;
+    }
+    conversion.type = format.text[at];
+    switch (conversion.type) {
+    case 'c':
+    case 's':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case '%':
+        break;
+    default:
+        throw "conversion not supported by piece formats";  // a compile-time error
+    }
+    conversion.next = at + 1;
+    return conversion;
+}
+
+// The listing line under assembly: the pieces are appended here and handed to the
+// formatter in one piece at the line's end (flush_listing_text), or before anything that
+// prints through the formatter itself.
+struct PendingText {
+    char text[512];
+    std::size_t length = 0;
+    bool may_hold_zero = false;  // a %c of character 0, which ends the formatter's piece
+};
+
+extern PendingText pending_text;
+
+// Hands over what is pending (instruction_listing.h).
+void flush_listing_text();
+// Prints a part too long for the pending line on its own, as a flush would have.
+void print_long_piece(const char* text, std::size_t length);
+
+namespace piece_format_detail {
+
+inline void append(const char* text, std::size_t length)
+{
+    PendingText& pending = pending_text;
+    if (pending.length + length > sizeof pending.text) {
+        flush_listing_text();
+        if (length > sizeof pending.text) {
+            print_long_piece(text, length);
+            return;
+        }
+    }
+    std::memcpy(pending.text + pending.length, text, length);
+    pending.length += length;
+}
+
+// The digits of magnitude in the given base, right-aligned in a buffer of 24; returns
+// where they start.
+template <unsigned base>
+inline char* spell_digits(unsigned long magnitude, char (&digits)[24])
+{
+    char* first = digits + sizeof digits;
+    do {
+        *--first = "0123456789abcdef"[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    return first;
+}
+
+// A number (at most 21 characters) or a character, padded to a width of at most 40.
+template <PieceConversion conversion>
+inline void append_padded(bool negative, const char* text, std::size_t count)
+{
+    static_assert(conversion.width <= 40, "a width of at most 40");
+    char line[64];
+    const std::size_t shown = count + (negative ? 1 : 0);
+    const std::size_t width = static_cast<std::size_t>(conversion.width);
+    const std::size_t padding = width > shown ? width - shown : 0;
+    char* p = line;
+    if (!conversion.left && !conversion.zeros) {
+        std::memset(p, ' ', padding);
+        p += padding;
+    }
+    if (negative)
+        *p++ = '-';
+    if (!conversion.left && conversion.zeros) {
+        std::memset(p, '0', padding);
+        p += padding;
+    }
+    std::memcpy(p, text, count < 22 ? count : 22);
+    p += count < 22 ? count : 22;
+    if (conversion.left) {
+        std::memset(p, ' ', padding);
+        p += padding;
+    }
+    append(line, static_cast<std::size_t>(p - line));
+}
+
+// A string of any length padded to the conversion's width.
+template <PieceConversion conversion>
+inline void append_padded_text(const char* text, std::size_t length)
+{
+    const std::size_t width = static_cast<std::size_t>(conversion.width);
+    const std::size_t padding = width > length ? width - length : 0;
+    static constexpr char spaces[] = "                ";
+    auto pad = [](std::size_t left_over) {
+        while (left_over > 0) {
+            const std::size_t part = left_over < sizeof spaces - 1 ? left_over : sizeof spaces - 1;
+            append(spaces, part);
+            left_over -= part;
+        }
+    };
+    if (!conversion.left)
+        pad(padding);
+    append(text, length);
+    if (conversion.left)
+        pad(padding);
+}
+
+template <PieceConversion conversion, typename Argument>
+inline void append_conversion(Argument argument)
+{
+    constexpr char type = conversion.type;
+    if constexpr (type == 's') {
+        static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
+        static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
+        const char* text = argument;
+        const std::size_t length = std::strlen(text);
+        if constexpr (conversion.width == 0)
+            append(text, length);
+        else
+            append_padded_text<conversion>(text, length);
+    } else if constexpr (type == 'c') {
+        static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
+        static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
+        const char c = static_cast<char>(static_cast<int>(argument));
+        if (c == '\0')
+            pending_text.may_hold_zero = true;
+        if constexpr (conversion.width == 0)
+            append(&c, 1);
+        else
+            append_padded<conversion>(false, &c, 1);
+    } else {
+        static_assert(std::is_integral_v<Argument>, "a number conversion takes an integer");
+        static_assert(conversion.long_argument ? sizeof(Argument) == sizeof(long) : sizeof(Argument) <= sizeof(int),
+                      "an argument of the size of its conversion (int, or long with l)");
+        constexpr bool is_signed = type == 'd' || type == 'i';
+        static_assert(is_signed ? std::is_signed_v<Argument> || sizeof(Argument) < sizeof(int)
+                                : std::is_unsigned_v<Argument> || sizeof(Argument) < sizeof(int),
+                      "signed arguments for d and i, unsigned ones for u and x");
+        // As printf takes them: promoted to int or long, then read as the conversion's type.
+        using Promoted = std::conditional_t<conversion.long_argument, long, int>;
+        using Unsigned = std::make_unsigned_t<Promoted>;
+        char digits[24];
+        bool negative = false;
+        unsigned long magnitude;
+        if constexpr (is_signed) {
+            const Promoted value = static_cast<Promoted>(argument);
+            negative = value < 0;
+            magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        } else {
+            magnitude = static_cast<Unsigned>(argument);
+        }
+        const char* first = type == 'x' ? spell_digits<16>(magnitude, digits) : spell_digits<10>(magnitude, digits);
+        const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
+        if constexpr (conversion.width == 0) {
+            if (!negative) {
+                append(first, count);
+                return;
+            }
+        }
+        append_padded<conversion>(negative, first, count);
+    }
+}
+
+template <auto format, std::size_t from, typename... Arguments>
+inline void append_from(Arguments... arguments);
+
+template <auto format, std::size_t from, typename First, typename... Rest>
+inline void append_first(First first, Rest... rest)
+{
+    constexpr PieceConversion conversion = next_conversion(format, from);
+    append_conversion<conversion>(first);
+    append_from<format, conversion.next>(rest...);
+}
+
+template <auto format, std::size_t from, typename... Arguments>
+inline void append_from(Arguments... arguments)
+{
+    constexpr PieceConversion conversion = next_conversion(format, from);
+    if constexpr (conversion.literal_end > from)
+        append(format.text + from, conversion.literal_end - from);
+    if constexpr (conversion.type == '\0') {
+        static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
+    } else if constexpr (conversion.type == '%') {
+        append("%", 1);
+        append_from<format, conversion.next>(arguments...);
+    } else {
+        static_assert(sizeof...(Arguments) > 0, "fewer arguments than conversions");
+        append_first<format, conversion.literal_end>(arguments...);
+    }
+}
+
+}  // namespace piece_format_detail
+
+// Appends to the pending line what printf would print for format and arguments.
+template <PieceFormat format, typename... Arguments>
+inline void emit(Arguments... arguments)
+{
+    piece_format_detail::append_from<format, 0>(arguments...);
+}
