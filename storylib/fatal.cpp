@@ -8,7 +8,7 @@ void fatal(const char* message)
 {
     // What the formatter has written so far stays; its unfinished line never reached
     // standard output and is dropped.
-    std::fflush(stdout);
+    flush_output();
     discard_pending_line();
     std::fputs(message, stderr);
     std::fflush(stderr);

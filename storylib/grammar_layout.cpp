@@ -108,7 +108,7 @@ void decide_layout(GrammarLayout& layout)
         if (size != 8 * lines + 1 || looks_like_gv2_lines(block, lines))
             layout.parser_type = ParserType::inform_gv2;
     } else if (size % 8 != 1) {
-        std::fflush(stdout);
+        flush_output();
         std::fputs("Grammar table illegal size!", stderr);
     }
 }

@@ -6,6 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "story_file.h"
 
 OutputFormatter formatter;
@@ -64,9 +70,29 @@ void load_unicode_table()
         unicode_table.values[i] = resident_word(table + 1 + 2 * i);
 }
 
+// A listing is tens of thousands of lines: held, they go out a few kilobytes a write.
+constexpr size_t held_output_bytes = 16384;
+
 void write_text(const char* text, size_t length)
 {
-    std::fwrite(text, 1, length, stdout);
+    if (length > 0)
+        std::fwrite(text, 1, length, stdout);
+}
+
+// The current line stays, alone at the start of the buffer.
+void write_ended_lines()
+{
+    OutputFormatter& f = formatter;
+    if (f.line_start == 0)
+        return;
+    write_text(f.line_buffer.data(), f.line_start);
+    f.line_buffer.erase(0, f.line_start);
+    f.line_start = 0;
+}
+
+size_t current_line_length()
+{
+    return formatter.line_buffer.size() - formatter.line_start;
 }
 
 // Continuation lines are not indented when the indentation alone would not leave room
@@ -78,15 +104,17 @@ int effective_indent()
     return formatter.indent_column;
 }
 
+// Keeps length characters of the current line (what follows a break point has been
+// taken out by the caller) and ends it.
 void end_line(size_t length)
 {
-    // One write for the line and its line feed (what follows a break point has been
-    // taken out by the caller).
-    formatter.line_buffer.resize(length);
-    formatter.line_buffer.push_back('\n');
-    write_text(formatter.line_buffer.data(), formatter.line_buffer.size());
-    formatter.line_buffer.clear();
-    formatter.column = 1;
+    OutputFormatter& f = formatter;
+    f.line_buffer.resize(f.line_start + length);
+    f.line_buffer.push_back('\n');
+    f.line_start = f.line_buffer.size();
+    f.column = 1;
+    if (f.line_start > f.hold_bytes)
+        write_ended_lines();
 }
 
 } // namespace
@@ -235,8 +263,10 @@ void print_formatted(const char* format, ...)
     if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
         const int c = static_cast<unsigned char>(va_arg(arguments, int));
         va_end(arguments);
-        if (formatter.display_width == 0)
+        if (formatter.display_width == 0) {
+            write_ended_lines();
             std::putchar(c);
+        }
         else if (c != 0)
             put_char(c);
         return;
@@ -277,8 +307,8 @@ void print_text(const char* text, size_t length)
 {
     if (formatter.display_width == 0) {
         // Without wrapping the text goes out unchanged, character 0 included.
-        if (length > 0)
-            std::fwrite(text, 1, length, stdout);
+        write_ended_lines();
+        write_text(text, length);
         return;
     }
     // Runs of plain characters that fit on the line are appended whole, and a line feed
@@ -323,7 +353,7 @@ void print_text(const char* text, size_t length)
         if (text[i] == '\n') {
             // What put_char does with a line feed: the line ends where it is.
             f.line_start_pending = true;
-            end_line(f.line_buffer.size());
+            end_line(current_line_length());
             ++i;
             continue;
         }
@@ -345,21 +375,22 @@ void put_char(int c)
         f.line_start_pending = true;
         int indent = effective_indent();
         size_t lowest = indent > 0 ? static_cast<size_t>(indent - 1) : 0;
+        const char* const line = f.line_buffer.data() + f.line_start;
         size_t break_point = std::string::npos;
-        for (size_t i = f.line_buffer.size(); i > lowest; --i) {
-            if (f.line_buffer[i - 1] == ' ') {
+        for (size_t i = current_line_length(); i > lowest; --i) {
+            if (line[i - 1] == ' ') {
                 break_point = i - 1;
                 break;
             }
         }
         if (c == ' ' || c == '\n') {
-            end_line(f.line_buffer.size());
+            end_line(current_line_length());
             return;
         }
         if (break_point == std::string::npos) {
-            end_line(f.line_buffer.size());
+            end_line(current_line_length());
         } else {
-            std::string rest = f.line_buffer.substr(break_point + 1);
+            std::string rest = f.line_buffer.substr(f.line_start + break_point + 1);
             end_line(break_point);
             for (char r : rest)
                 put_char(static_cast<unsigned char>(r));
@@ -383,6 +414,7 @@ void set_width(int width)
 {
     if (width < 0)
         width = 0;
+    write_ended_lines();
     if (width > formatter.display_width) {
         write_text(formatter.line_buffer.data(), formatter.line_buffer.size());
         formatter.line_buffer.clear();
@@ -409,9 +441,25 @@ void print_extra_char(int c)
         print_formatted("%s", name.plain);
 }
 
+void hold_output_lines()
+{
+#ifdef _WIN32
+    const bool terminal = _isatty(_fileno(stdout)) != 0;
+#else
+    const bool terminal = isatty(fileno(stdout)) != 0;
+#endif
+    formatter.hold_bytes = terminal ? 0 : held_output_bytes;
+}
+
+void flush_output()
+{
+    write_ended_lines();
+    std::fflush(stdout);
+}
+
 void discard_pending_line()
 {
-    formatter.line_buffer.clear();
+    formatter.line_buffer.resize(formatter.line_start);
     formatter.column = 1;
     formatter.line_start_pending = true;
 }

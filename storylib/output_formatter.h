@@ -8,7 +8,11 @@
 
 struct OutputFormatter {
     int display_width = 79;        // 0 = no wrapping
-    std::string line_buffer;       // the current line, not yet written
+    // Lines already ended and waiting to be written (see hold_output_lines), then the
+    // current line, which starts at line_start.
+    std::string line_buffer;
+    size_t line_start = 0;
+    size_t hold_bytes = 0;         // ended lines are written once more than this wait
     int column = 1;                // 1-based column of the next character
     int indent_column = 0;         // continuation lines start here; 0 = none
     bool line_start_pending = true;
@@ -31,6 +35,15 @@ void set_indent(bool on);
 // A negative width is taken as 0: no wrapping.
 void set_width(int width);
 void print_extra_char(int c);
+
+// From here on, lines that end wait and go out a block at a time in one write rather
+// than one write a line, unless standard output is a terminal: there each line still
+// appears as it ends, between any messages on standard error. Until reset_formatter.
+void hold_output_lines();
+// Writes the lines that have ended (never the unfinished one) and flushes standard
+// output: before anything else is written to standard output or standard error, and
+// at the end of a run.
+void flush_output();
 
 // The unfinished line was never written; a fatal failure drops it.
 void discard_pending_line();

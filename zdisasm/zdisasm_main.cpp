@@ -136,7 +136,7 @@ void disassemble_file(const char* path)
 
     if (listing_options.strings_only_start != 0) {
         print_text_area(listing_options.strings_only_start);
-        std::fflush(stdout);
+        flush_output();
         throw ProgramExit{0};
     }
 
@@ -171,6 +171,7 @@ int run_zdisasm(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     reset_program_state();
+    hold_output_lines();
     // The usage line names the program as it was invoked; a platform that gives no
     // first word gets the plain name.
     const char* program = (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "zdisasm";
@@ -233,6 +234,6 @@ int run_zdisasm(int argc, char** argv)
     if (story.file != nullptr) {
         close_story();
     }
-    std::fflush(stdout);
+    flush_output();
     return status;
 }

@@ -156,6 +156,7 @@ int run_zreport(int argc, char** argv)
     // Each run starts from nothing, so the program can run several times in one process.
     close_story();
     reset_formatter();
+    hold_output_lines();
     reset_option_scanner();
     clear_symbol_table();
     int status;
@@ -169,6 +170,6 @@ int run_zreport(int argc, char** argv)
         status = exit.status;
     }
     close_story();
-    std::fflush(stdout);
+    flush_output();
     return status;
 }

@@ -264,4 +264,62 @@ TEST(OutputFormatter, FatalKeepsWrittenLinesAndDropsTheUnfinishedOne)
     EXPECT_EQ(capture_output([] { print_formatted("after\n"); }), "after\n");
 }
 
+// The tests capture standard output in a file, so the lines are held there.
+TEST(OutputFormatter, HeldLinesWaitForAFlushAndTheUnfinishedLineStays)
+{
+    Fresh f(79);
+    hold_output_lines();
+    EXPECT_EQ(capture_output([] { print_formatted("one\ntwo\nthr"); }), "");
+    EXPECT_EQ(capture_output([] {
+        flush_output();
+        print_formatted("ee\n");
+        flush_output();
+    }), "one\ntwo\nthree\n");
+}
+
+TEST(OutputFormatter, HeldLinesGoOutInOrderPastManyBlocks)
+{
+    Fresh f(20);
+    hold_output_lines();
+    std::string expected;
+    std::string out = capture_output([&expected] {
+        for (int i = 0; i < 20000; ++i) {
+            // Wrapped as well: a break point moves text from one line to the next.
+            print_formatted("line %d of many, wrapped\n", i);
+            expected += "line " + std::to_string(i) + " of many,\nwrapped\n";
+        }
+        flush_output();
+    });
+    EXPECT_EQ(out, expected);
+}
+
+TEST(OutputFormatter, TextWrittenUnwrappedFollowsTheHeldLines)
+{
+    Fresh f(79);
+    hold_output_lines();
+    std::string out = capture_output([] {
+        print_formatted("held\nrest");
+        set_width(0);
+        print_formatted("%c", 0);
+        print_text("\0raw\n", 5);
+        set_width(79);  // writes the unfinished line
+        print_formatted("\nlast\n");
+        flush_output();
+    });
+    EXPECT_EQ(out, std::string("held\n\0\0raw\nrest\nlast\n", 21));
+}
+
+TEST(OutputFormatter, FatalWritesTheHeldLinesAndDropsTheUnfinishedOne)
+{
+    Fresh f(79);
+    hold_output_lines();
+    FatalResult r = capture_run([] {
+        print_formatted("first\nsecond\nunfinished");
+        fatal("\nFatal: game file read error\n");
+    });
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.out, "first\nsecond\n");
+    EXPECT_EQ(r.err, "\nFatal: game file read error\n");
+}
+
 } // namespace
