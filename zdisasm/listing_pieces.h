@@ -9,9 +9,7 @@
 // c s d i u x, plus "%%".
 #pragma once
 
-#include <concepts>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <type_traits>
 

@@ -2,6 +2,7 @@
 
 #include "disassembly_state.h"
 #include "instruction_listing.h"
+#include "listing_pieces.h"
 #include "output_formatter.h"
 #include "story_file.h"
 
@@ -58,12 +59,13 @@ void print_text_area(uint32_t start)
     int32_t number = 1;
     while (address < text_end) {
         if (listing_options.labels) {
-            print_formatted("%c%03d: ", alternate ? 's' : 'S', number);
+            emit<"%c%03d: ">(alternate ? 's' : 'S', number);
         } else {
-            print_formatted("%5lx: S%03d ", static_cast<unsigned long>(address), number);
+            emit<"%5lx: S%03d ">(static_cast<unsigned long>(address), number);
         }
         print_quoted_zstring(address);
-        print_formatted("\n");
+        emit<"\n">();
+        flush_listing_text();
         address = round_up(address, version_params.packed_scale);
         ++number;
     }
