@@ -13,11 +13,25 @@ constexpr int alphabet_row_length = 26;
 struct AlphabetTable {
     bool built = false;
     std::array<std::array<char, alphabet_row_length>, 3> rows{};
-    // For each alphabet and Z-character: the character it prints when nothing is
-    // pending, or -1 when it does something else (shifts, abbreviations, the escape
-    // and the line feed of the third alphabet). The common case in one look-up.
-    std::array<std::array<int16_t, 32>, 3> plain{};
+    // For each alphabet and Z-character, when nothing is pending: what it does as one
+    // step, or -1 for the rare codes the general path takes (abbreviations, the
+    // escape, the line feed of the third alphabet, the shifts of versions 1 and 2, a
+    // character the formatter treats specially). The common codes (characters, the
+    // space, the shifts of later versions) then cost no unpredictable branch.
+    // Indexed by 32 times the alphabet plus the Z-character.
+    std::array<int32_t, 3 * 32> steps{};
 };
+
+// A step: the character (the low byte), whether it prints it, and 32 times the alphabet
+// that follows (3 for the locked one).
+constexpr int step_prints_shift = 8;
+constexpr int step_next_shift = 16;
+constexpr int step_next_locked = 3 * 32;
+
+constexpr int32_t make_step(unsigned char c, bool prints, int next)
+{
+    return c | (prints ? 1 : 0) << step_prints_shift | 32 * next << step_next_shift;
+}
 
 AlphabetTable alphabet_table;
 
@@ -47,9 +61,19 @@ void build_alphabet_table()
     for (int row = 0; row < 3; ++row) {
         for (int z = 0; z < 32; ++z) {
             const int i = z - 6;
-            const bool special = z < 6 || (row == 2 && i == 0) || (row == 2 && i == 1 && story_header.version >= 2);
-            alphabet_table.plain[row][z] =
-                special ? int16_t{-1} : static_cast<int16_t>(static_cast<unsigned char>(alphabet_table.rows[row][i]));
+            int32_t step = -1;
+            if (z == 0) {
+                // A space leaves a one-character shift waiting.
+                step = make_step(' ', true, row);
+            } else if ((z == 4 || z == 5) && story_header.version >= 3) {
+                step = make_step(0, false, z - 3);
+            } else if (z >= 6 && !(row == 2 && i == 0) && !(row == 2 && i == 1 && story_header.version >= 2)) {
+                const unsigned char c = static_cast<unsigned char>(alphabet_table.rows[row][i]);
+                // Those the pending run takes as they are.
+                if ((c >= 0x20 && c <= 0x7E) || c == '\n')
+                    step = make_step(c, true, 3);
+            }
+            alphabet_table.steps[static_cast<size_t>(32 * row + z)] = step;
         }
     }
 }
@@ -65,22 +89,30 @@ struct PendingRun {
 
 PendingRun pending_run;
 
+// The run never holds a character 0, so it prints as a "%s" of it would.
 void flush_run()
 {
     if (pending_run.length == 0)
         return;
-    pending_run.text[pending_run.length] = '\0';
+    const size_t length = pending_run.length;
     pending_run.length = 0;
-    print_formatted("%s", pending_run.text);
+    print_text(pending_run.text, length);
+}
+
+// c is one the run takes.
+void queue_decoded(char c)
+{
+    pending_run.text[pending_run.length++] = c;
+    // Runs of 127: where a run ends decides what a failed read leaves unprinted.
+    if (pending_run.length + 1 == sizeof pending_run.text)
+        flush_run();
 }
 
 void put_decoded(int c)
 {
     const unsigned char byte = static_cast<unsigned char>(c);
     if ((byte >= 0x20 && byte <= 0x7E) || byte == '\n') {
-        pending_run.text[pending_run.length++] = static_cast<char>(byte);
-        if (pending_run.length + 1 == sizeof pending_run.text)
-            flush_run();
+        queue_decoded(static_cast<char>(byte));
         return;
     }
     flush_run();
@@ -95,9 +127,10 @@ void flush_before_read(uint32_t address)
         flush_run();
 }
 
+template <bool limited>
 void spend(int* budget)
 {
-    if (budget != nullptr)
+    if constexpr (limited)
         --*budget;
 }
 
@@ -106,94 +139,157 @@ void print_newline()
     put_decoded(inform_syntax ? '^' : '\n');
 }
 
-// Inside an abbreviation, budget holds the characters its expansion may still print;
-// nullptr for the string itself, which has no limit.
-int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0)
-{
-    if (!alphabet_table.built)
-        build_alphabet_table();
-    const int version = story_header.version;
+// Where a string's decoding stands between two Z-characters.
+struct DecodeState {
     int current = 0;
     int locked = 0;
     int pending_bank = 0;     // 1 to 3 while an abbreviation code waits for its entry
     int escape_stage = 0;     // 1 after the escape code, 2 after the high half
     int escape_high = 0;
     int count = 0;
+};
 
-    for (uint32_t words = 1;; ++words) {
-        flush_before_read(address);
-        uint16_t word = fetch_word(address);
-        for (int shift = 10; shift >= 0; shift -= 5) {
-            if (budget != nullptr && *budget <= 0)
-                return count;
-            int z = (word >> shift) & 0x1F;
-            if ((pending_bank | escape_stage) == 0) {
-                const int c = alphabet_table.plain[current][z];
-                if (c >= 0) {
-                    put_decoded(c);
-                    ++count;
-                    spend(budget);
-                    current = locked;
-                    continue;
-                }
-            }
-            if (pending_bank != 0) {
-                int entry = 32 * (pending_bank - 1) + z;
-                pending_bank = 0;
-                if (depth < max_abbreviation_depth && max_words == 0) {
-                    flush_before_read(story_header.abbreviations + 2u * entry);
-                    uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
-                    int own_budget = max_abbreviation_characters;
-                    count += decode_at_depth(string, depth + 1, budget != nullptr ? budget : &own_budget);
-                }
-                current = locked;
-            } else if (escape_stage == 1) {
-                escape_high = z;
-                escape_stage = 2;
-            } else if (escape_stage == 2) {
-                escape_stage = 0;
-                put_decoded(escape_high * 32 + z);
-                ++count;
-                spend(budget);
-            } else if (z >= 6) {
-                int i = z - 6;
-                if (current == 2 && i == 0) {
-                    escape_stage = 1;
-                } else if (current == 2 && i == 1 && version >= 2) {
-                    print_newline();
-                    spend(budget);
-                } else {
-                    put_decoded(alphabet_table.rows[current][i]);
-                    ++count;
-                    spend(budget);
-                }
-                current = locked;
-            } else if (z == 0) {
-                put_decoded(' ');
-                ++count;
-                spend(budget);
-            } else if (version <= 2) {
-                if (z == 1 && version == 1) {
-                    print_newline();
-                    ++count;
-                    spend(budget);
-                } else if (z == 1) {
-                    pending_bank = 1;
-                } else if (z <= 3) {
-                    current = (z + locked + 2) % 3;
-                } else {
-                    locked = (z + locked) % 3;
-                    current = locked;
-                }
-            } else if (z <= 3) {
-                pending_bank = z;
-            } else {
-                current = z - 3;
-                locked = 0;
-            }
+template <bool limited>
+int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0);
+
+// Every Z-character the step table leaves to the general path. Kept out of the loop
+// over the string, so that the loop keeps its few variables in registers.
+template <bool limited>
+__attribute__((noinline)) void take_general_code(DecodeState& s, int z, int depth, int* budget,
+                                                 uint32_t max_words)
+{
+    const int version = story_header.version;
+    if (s.pending_bank != 0) {
+        int entry = 32 * (s.pending_bank - 1) + z;
+        s.pending_bank = 0;
+        if (depth < max_abbreviation_depth && max_words == 0) {
+            flush_before_read(story_header.abbreviations + 2u * entry);
+            uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
+            int own_budget = max_abbreviation_characters;
+            s.count += decode_at_depth<true>(string, depth + 1, limited ? budget : &own_budget);
         }
-        if ((word & 0x8000) || words == max_words)
-            return count;
+        s.current = s.locked;
+    } else if (s.escape_stage == 1) {
+        s.escape_high = z;
+        s.escape_stage = 2;
+    } else if (s.escape_stage == 2) {
+        s.escape_stage = 0;
+        put_decoded(s.escape_high * 32 + z);
+        ++s.count;
+        spend<limited>(budget);
+    } else if (z >= 6) {
+        int i = z - 6;
+        if (s.current == 2 && i == 0) {
+            s.escape_stage = 1;
+        } else if (s.current == 2 && i == 1 && version >= 2) {
+            print_newline();
+            spend<limited>(budget);
+        } else {
+            put_decoded(alphabet_table.rows[s.current][i]);
+            ++s.count;
+            spend<limited>(budget);
+        }
+        s.current = s.locked;
+    } else if (z == 0) {
+        put_decoded(' ');
+        ++s.count;
+        spend<limited>(budget);
+    } else if (version <= 2) {
+        if (z == 1 && version == 1) {
+            print_newline();
+            ++s.count;
+            spend<limited>(budget);
+        } else if (z == 1) {
+            s.pending_bank = 1;
+        } else if (z <= 3) {
+            s.current = (z + s.locked + 2) % 3;
+        } else {
+            s.locked = (z + s.locked) % 3;
+            s.current = s.locked;
+        }
+    } else if (z <= 3) {
+        s.pending_bank = z;
+    } else {
+        s.current = z - 3;
+        s.locked = 0;
+    }
+}
+
+// Inside an abbreviation (limited), budget holds the characters its expansion may still
+// print; the string itself has no limit, and its loop no checks of one.
+// The copies of the decoding state the loop over a string works on, handed over to the
+// DecodeState around the calls that use it.
+struct LoopState {
+    int row = 0;         // 32 times the current alphabet
+    int locked_row = 0;  // 32 times the locked one
+    int count = 0;
+    bool waiting = false;  // an abbreviation or escape code awaits its next Z-character
+    size_t length = 0;     // of the pending run
+};
+
+// One Z-character; false once the budget is spent.
+template <bool limited>
+__attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& s, int z, int depth, int* budget,
+                                                     uint32_t max_words)
+{
+    if constexpr (limited) {
+        if (*budget <= 0)
+            return false;
+    }
+    if (!l.waiting) {
+        const int32_t step = alphabet_table.steps[static_cast<size_t>(l.row + z)];
+        if (step >= 0) {
+            // Written whether it prints or not: the run always has room for one more
+            // character.
+            pending_run.text[l.length] = static_cast<char>(step);
+            const int prints = (step >> step_prints_shift) & 1;
+            l.length += static_cast<size_t>(prints);
+            l.count += prints;
+            if constexpr (limited)
+                *budget -= prints;
+            const int next = step >> step_next_shift;
+            l.row = next < step_next_locked ? next : l.locked_row;
+            if (l.length + 1 == sizeof pending_run.text) {
+                pending_run.length = l.length;
+                flush_run();
+                l.length = 0;
+            }
+            return true;
+        }
+    }
+    pending_run.length = l.length;
+    s.current = l.row / 32;
+    s.locked = l.locked_row / 32;
+    s.count = l.count;
+    take_general_code<limited>(s, z, depth, budget, max_words);
+    l.length = pending_run.length;
+    l.row = 32 * s.current;
+    l.locked_row = 32 * s.locked;
+    l.count = s.count;
+    l.waiting = (s.pending_bank | s.escape_stage) != 0;
+    return true;
+}
+
+template <bool limited>
+int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
+{
+    if (!alphabet_table.built)
+        build_alphabet_table();
+    DecodeState s;
+    LoopState l;
+    l.length = pending_run.length;
+    for (uint32_t words = 1;; ++words) {
+        pending_run.length = l.length;
+        flush_before_read(address);
+        const uint16_t word = fetch_word(address);
+        l.length = pending_run.length;
+        if (!take_code<limited>(l, s, word >> 10 & 0x1F, depth, budget, max_words) ||
+            !take_code<limited>(l, s, word >> 5 & 0x1F, depth, budget, max_words) ||
+            !take_code<limited>(l, s, word & 0x1F, depth, budget, max_words) || (word & 0x8000) ||
+            words == max_words) {
+            pending_run.length = l.length;
+            return l.count;
+        }
     }
 }
 
@@ -201,14 +297,14 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 
 int decode_zstring(uint32_t& address)
 {
-    const int count = decode_at_depth(address, 0, nullptr);
+    const int count = decode_at_depth<false>(address, 0, nullptr);
     flush_run();
     return count;
 }
 
 int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 {
-    const int count = decode_at_depth(address, 0, nullptr, text_bytes / 2);
+    const int count = decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
     flush_run();
     return count;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,41 @@ TEST(TextDecoder, CustomAlphabet)
     Decoded d = decode_at(0x400);
     EXPECT_EQ(d.text, "zZ9\n");
     EXPECT_EQ(d.count, 3);
+}
+
+// Characters of a custom alphabet that are no plain text go to the formatter one by one,
+// in order between the plain ones: character 0 prints nothing while wrapping, a tab is a
+// space, an extra character is named.
+TEST(TextDecoder, CustomAlphabetCharactersOutsidePlainText)
+{
+    StoryBuilder b(5, 0x800);
+    b.place_alphabet(0x300, std::string_view("a\0\t\x9b" "efghijklmnopqrstuvwxyz", 26),
+                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "  0123456789.,!?_#'\"/\\-:()");
+    // a, character 0, a, tab, shift, A1 "A", extra character, A2 "0", a
+    b.place_zchars(0x400, {6, 7, 6, 8, 4, 6, 9, 5, 8, 6});
+    OpenStory open(b);
+    Decoded d = decode_at(0x400);
+    EXPECT_EQ(d.text, "aa Aae0a");
+    EXPECT_EQ(d.count, 8);
+}
+
+// Long strings reach the formatter in several runs; none of the text is lost or moved
+// where one run ends and the next begins.
+TEST(TextDecoder, LongStringsComeOutWhole)
+{
+    std::string text;
+    for (int i = 0; text.size() < 1000; ++i)
+        text += "Line " + std::to_string(i) + ": the Quick (brown) fox, 42 times!\n";
+    for (int version : {1, 2, 3, 5}) {
+        StoryBuilder b(version, 0x2000);
+        b.place_string(text_at, text);
+        OpenStory open(b);
+        Decoded d = decode_at(text_at);
+        EXPECT_EQ(d.text, text) << "version " << version;
+        // Only version 1 counts its line feeds.
+        const int line_feeds = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(d.count, static_cast<int>(text.size()) - (version >= 2 ? line_feeds : 0)) << "version " << version;
+    }
 }
 
 TEST(TextDecoder, CustomAlphabetQuotesBecomeTildesInInformSyntax)
