@@ -151,7 +151,11 @@ void print_instruction(const DecodedInstruction& instruction)
             if (grouped_call && index == 1) {
                 emit<" (">();
             } else {
-                emit<"%s">(alternate() ? " " : ",");
+                if (alternate()) {
+                    emit<" ">();
+                } else {
+                    emit<",">();
+                }
             }
         }
         spell_operand(instruction, index);
@@ -197,14 +201,14 @@ void print_instruction_hex(const DecodedInstruction& instruction)
         ++columns;
     }
     columns_text[used] = '\0';
-    emit<"%s">(columns_text);
+    emit_text(columns_text, used);
     if (instruction.has_text) {
         emit<"...">();
         ++columns;
     }
     if (columns <= 8) {
         static constexpr char blank_columns[] = "                        ";  // 8 x "   "
-        emit<"%s">(blank_columns + 3 * columns);
+        emit_text(blank_columns + 3 * columns, sizeof blank_columns - 1 - 3 * columns);
     } else {
         emit<"\n%31s">("");
     }
@@ -230,8 +234,7 @@ void print_opcode_name(const OpcodeInfo& info)
         std::memset(name + length, ' ', 16 - length);
         length = 16;
     }
-    name[length] = '\0';
-    emit<"%s">(name);
+    emit_text(name, length);
 }
 
 void spell_operand(const DecodedInstruction& instruction, int index)
@@ -263,7 +266,11 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     }
     case OperandKind::variable:
         if (value == 0) {
-            emit<"%s">(stack_operand());
+            if (alternate()) {
+                emit<"sp">();
+            } else {
+                emit<"(SP)+">();
+            }
         } else {
             print_variable_name(value);
         }
@@ -366,7 +373,11 @@ void spell_store(uint8_t variable)
 {
     emit<"-> ">();
     if (variable == 0) {
-        emit<"%s">(alternate() ? "sp" : "-(SP)");
+        if (alternate()) {
+            emit<"sp">();
+        } else {
+            emit<"-(SP)">();
+        }
     } else {
         print_variable_name(variable);
     }
@@ -380,18 +391,41 @@ void spell_branch(const DecodedInstruction& instruction)
         emit<"?">();
     }
     if (alternate()) {
-        emit<"%s">(instruction.branch_on_true ? "" : "~");
+        if (!instruction.branch_on_true) {
+            emit<"~">();
+        }
     } else {
-        emit<"%s">(instruction.branch_on_true ? "[TRUE]" : "[FALSE]");
+        if (instruction.branch_on_true) {
+            emit<"[TRUE]">();
+        } else {
+            emit<"[FALSE]">();
+        }
     }
     if (offset == 0) {
-        emit<"%s">(alternate() ? "rfalse" : " RFALSE");
+        if (alternate()) {
+            emit<"rfalse">();
+        } else {
+            emit<" RFALSE">();
+        }
     } else if (offset == 1) {
-        emit<"%s">(alternate() ? "rtrue" : " RTRUE");
+        if (alternate()) {
+            emit<"rtrue">();
+        } else {
+            emit<" RTRUE">();
+        }
     } else if (listing_options.labels) {
-        emit<"%s%04d">(alternate() ? "l" : " L", label_number_at(instruction.branch_target, true));
+        const int32_t number = label_number_at(instruction.branch_target, true);
+        if (alternate()) {
+            emit<"l%04d">(number);
+        } else {
+            emit<" L%04d">(number);
+        }
     } else {
-        emit<"%s%lx">(alternate() ? "" : " ", static_cast<unsigned long>(instruction.branch_target));
+        if (alternate()) {
+            emit<"%lx">(static_cast<unsigned long>(instruction.branch_target));
+        } else {
+            emit<" %lx">(static_cast<unsigned long>(instruction.branch_target));
+        }
     }
 }
 

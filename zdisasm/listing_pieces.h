@@ -96,7 +96,9 @@ void print_long_piece(const char* text, std::size_t length);
 
 namespace piece_format_detail {
 
-inline void append(const char* text, std::size_t length)
+// Inlined everywhere, so that the copy of a piece of known length is a few moves rather
+// than a call that picks a copy loop by the length.
+[[gnu::always_inline]] inline void append(const char* text, std::size_t length)
 {
     PendingText& pending = pending_text;
     if (pending.length + length > sizeof pending.text) {
@@ -217,7 +219,29 @@ inline void append_conversion(Argument argument)
         } else {
             magnitude = static_cast<Unsigned>(argument);
         }
-        const char* first = type == 'x' ? spell_digits<16>(magnitude, digits) : spell_digits<10>(magnitude, digits);
+        constexpr unsigned base = type == 'x' ? 16 : 10;
+        if constexpr (conversion.zeros && !conversion.left && conversion.width >= 1 && conversion.width <= 8) {
+            // Labels, routines, variables and constants are spelt with a fixed number of
+            // digits ("%04d", "%02x"): a value that fits takes exactly that many, spelt
+            // without a loop whose length varies.
+            constexpr unsigned long limit = [] {
+                unsigned long power = 1;
+                for (int i = 0; i < conversion.width; ++i)
+                    power *= base;
+                return power;
+            }();
+            if (!negative && magnitude < limit) {
+                char fixed[conversion.width];
+                unsigned long rest = magnitude;
+                for (int i = conversion.width - 1; i >= 0; --i) {
+                    fixed[i] = "0123456789abcdef"[rest % base];
+                    rest /= base;
+                }
+                append(fixed, sizeof fixed);
+                return;
+            }
+        }
+        const char* first = spell_digits<base>(magnitude, digits);
         const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
         if constexpr (conversion.width == 0) {
             if (!negative) {
@@ -258,6 +282,12 @@ inline void append_from(Arguments... arguments)
 }
 
 }  // namespace piece_format_detail
+
+// Appends length characters of text (assembled by the caller) to the pending line.
+inline void emit_text(const char* text, std::size_t length)
+{
+    piece_format_detail::append(text, length);
+}
 
 // Appends to the pending line what printf would print for format and arguments.
 template <PieceFormat format, typename... Arguments>
