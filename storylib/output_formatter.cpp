@@ -1,9 +1,12 @@
 #include "output_formatter.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef _WIN32
@@ -85,14 +88,41 @@ void write_ended_lines()
     OutputFormatter& f = formatter;
     if (f.line_start == 0)
         return;
-    write_text(f.line_buffer.data(), f.line_start);
-    f.line_buffer.erase(0, f.line_start);
+    write_text(f.buffer.get(), f.line_start);
+    f.used -= f.line_start;
+    std::memmove(f.buffer.get(), f.buffer.get() + f.line_start, f.used);
     f.line_start = 0;
 }
 
 size_t current_line_length()
 {
-    return formatter.line_buffer.size() - formatter.line_start;
+    return formatter.used - formatter.line_start;
+}
+
+void grow_buffer(size_t count)
+{
+    OutputFormatter& f = formatter;
+    const size_t size = std::max({f.used + count, 2 * f.buffer_size, size_t{256}});
+    std::unique_ptr<char[]> larger(new char[size]);
+    if (f.used > 0)
+        std::memcpy(larger.get(), f.buffer.get(), f.used);
+    f.buffer = std::move(larger);
+    f.buffer_size = size;
+}
+
+// Room for count more bytes after those in use.
+inline char* buffer_room(size_t count)
+{
+    OutputFormatter& f = formatter;
+    if (f.buffer_size - f.used < count) [[unlikely]]
+        grow_buffer(count);
+    return f.buffer.get() + f.used;
+}
+
+void append_char(char c)
+{
+    *buffer_room(1) = c;
+    ++formatter.used;
 }
 
 // Continuation lines are not indented when the indentation alone would not leave room
@@ -109,9 +139,9 @@ int effective_indent()
 void end_line(size_t length)
 {
     OutputFormatter& f = formatter;
-    f.line_buffer.resize(f.line_start + length);
-    f.line_buffer.push_back('\n');
-    f.line_start = f.line_buffer.size();
+    f.used = f.line_start + length;
+    append_char('\n');
+    f.line_start = f.used;
     f.column = 1;
     if (f.line_start > f.hold_bytes)
         write_ended_lines();
@@ -324,25 +354,43 @@ void print_text(const char* text, size_t length)
         if (!f.line_start_pending && f.column <= f.display_width) {
             const size_t room = static_cast<size_t>(f.display_width + 1 - f.column);
             const size_t limit = length - i < room ? length : i + room;
+            // Copied as they are scanned, eight at a time: the room takes a whole block
+            // even where the run ends inside it.
+            char* const out = buffer_room(limit - i + 8);
             size_t end = i;
+            bool stopped = false;
             // Eight characters at a time while none of them lies outside 0x20 to 0x7E
-            // (a byte below 0x20 or above 0x7E sets its top bit in one of the two tests).
+            // (a byte below 0x20 or above 0x7E sets its top bit in one of the two tests;
+            // the lowest such bit is exact, whatever borrows and carries do above it).
             constexpr uint64_t ones = 0x0101010101010101u;
             constexpr uint64_t tops = 0x8080808080808080u;
             while (limit - end >= 8) {
                 uint64_t block;
                 std::memcpy(&block, text + end, 8);
+                std::memcpy(out + (end - i), &block, 8);
                 const uint64_t below = (block - 0x20 * ones) & ~block & tops;
                 const uint64_t above = ((block + 0x01 * ones) | block) & tops;
-                if ((below | above) != 0)
+                if ((below | above) != 0) {
+                    // The first character outside, in memory order.
+                    const uint64_t stops = below | above;
+                    if constexpr (std::endian::native == std::endian::little)
+                        end += static_cast<size_t>(std::countr_zero(stops)) / 8;
+                    else
+                        end += static_cast<size_t>(std::countl_zero(stops)) / 8;
+                    stopped = true;
                     break;
+                }
                 end += 8;
             }
             // 0x20 to 0x7E: one unsigned comparison a character.
-            while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F)
-                ++end;
+            if (!stopped) {
+                while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F) {
+                    out[end - i] = text[end];
+                    ++end;
+                }
+            }
             if (end > i) {
-                f.line_buffer.append(text + i, end - i);
+                f.used += end - i;
                 f.column += static_cast<int>(end - i);
                 i = end;
                 continue;
@@ -375,7 +423,7 @@ void put_char(int c)
         f.line_start_pending = true;
         int indent = effective_indent();
         size_t lowest = indent > 0 ? static_cast<size_t>(indent - 1) : 0;
-        const char* const line = f.line_buffer.data() + f.line_start;
+        const char* const line = f.buffer.get() + f.line_start;
         size_t break_point = std::string::npos;
         for (size_t i = current_line_length(); i > lowest; --i) {
             if (line[i - 1] == ' ') {
@@ -390,7 +438,7 @@ void put_char(int c)
         if (break_point == std::string::npos) {
             end_line(current_line_length());
         } else {
-            std::string rest = f.line_buffer.substr(f.line_start + break_point + 1);
+            const std::string rest(f.buffer.get() + f.line_start + break_point + 1, f.buffer.get() + f.used);
             end_line(break_point);
             for (char r : rest)
                 put_char(static_cast<unsigned char>(r));
@@ -401,7 +449,7 @@ void put_char(int c)
         for (int i = 1; i < effective_indent(); ++i)
             put_char(' ');
     }
-    f.line_buffer.push_back(static_cast<char>(c));
+    append_char(static_cast<char>(c));
     ++f.column;
 }
 
@@ -416,9 +464,10 @@ void set_width(int width)
         width = 0;
     write_ended_lines();
     if (width > formatter.display_width) {
-        write_text(formatter.line_buffer.data(), formatter.line_buffer.size());
-        formatter.line_buffer.clear();
-        formatter.line_buffer.shrink_to_fit();
+        write_text(formatter.buffer.get(), formatter.used);
+        formatter.buffer.reset();
+        formatter.buffer_size = 0;
+        formatter.used = 0;
     }
     formatter.display_width = width;
 }
@@ -459,7 +508,7 @@ void flush_output()
 
 void discard_pending_line()
 {
-    formatter.line_buffer.resize(formatter.line_start);
+    formatter.used = formatter.line_start;
     formatter.column = 1;
     formatter.line_start_pending = true;
 }

@@ -4,13 +4,15 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 struct OutputFormatter {
     int display_width = 79;        // 0 = no wrapping
     // Lines already ended and waiting to be written (see hold_output_lines), then the
     // current line, which starts at line_start.
-    std::string line_buffer;
+    std::unique_ptr<char[]> buffer;
+    size_t buffer_size = 0;        // bytes allocated
+    size_t used = 0;
     size_t line_start = 0;
     size_t hold_bytes = 0;         // ended lines are written once more than this wait
     int column = 1;                // 1-based column of the next character

@@ -191,6 +191,33 @@ struct ExtraCase {
     const char* inform;
 };
 
+// Plain text is taken several characters at a time: a character that needs more is
+// found wherever it stands, at the start, inside or at the end of such a group.
+TEST(OutputFormatter, EveryCharacterBeyondPlainTextIsFoundWhereverItStands)
+{
+    struct Special {
+        char c;
+        const char* printed;  // nullptr: the text ends there
+    };
+    const Special specials[] = {{'\t', " "}, {'\n', "\n"}, {'\x9b', "ae"}, {'\x7f', "\x7f"}, {'\x1f', "\x1f"},
+                                {'\0', nullptr}};
+    const std::string plain = "abcdefghijklmnopqrstuvwx";
+    for (const Special& special : specials) {
+        for (size_t at = 0; at < plain.size(); ++at) {
+            Fresh f(79);
+            std::string text = plain;
+            text[at] = special.c;
+            const std::string expected = special.printed == nullptr
+                ? plain.substr(0, at) + "\n"
+                : plain.substr(0, at) + special.printed + plain.substr(at + 1) + "\n";
+            EXPECT_EQ(capture_output([&] {
+                print_text(text.data(), text.size());
+                print_formatted("\n");
+            }), expected) << static_cast<int>(special.c) << " at " << at;
+        }
+    }
+}
+
 TEST(OutputFormatter, ExtraCharactersWithoutAUnicodeTable)
 {
     const ExtraCase cases[] = {
