@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fatal.h"
+#include "opcode_table.h"
 #include "story_file.h"
 
 ListingOptions listing_options;
@@ -17,40 +18,100 @@ namespace {
 
 // The walk of the analysis pass meets routines in ascending order, so inserting at the
 // end is the common case; the records are kept sorted for binary search.
-std::vector<RoutineRecord>::iterator find_routine(uint32_t address)
+std::vector<RoutineRecord>::iterator search_routines(uint32_t address)
 {
     return std::lower_bound(routine_list.begin(), routine_list.end(), address,
                             [](const RoutineRecord& record, uint32_t key) { return record.address < key; });
 }
 
+// Once the list is complete the listing looks up the routine of every call, in no order
+// at all: an index by 512-byte stretch of the story (the place of the first routine at or
+// after the stretch's start) leaves a few records to step through instead of a search.
+// Any change to the list drops it; assign_numbers, which closes the list, builds it.
+constexpr uint32_t routine_stretch_bits = 9;
+std::vector<uint32_t> routine_stretch_index;
+
+void index_routine_stretches()
+{
+    routine_stretch_index.clear();
+    if (routine_list.empty()) {
+        return;
+    }
+    const uint32_t stretches = (routine_list.back().address >> routine_stretch_bits) + 1;
+    routine_stretch_index.reserve(stretches + 1);
+    uint32_t place = 0;
+    for (uint32_t stretch = 0; stretch <= stretches; ++stretch) {
+        while (place < routine_list.size() && (routine_list[place].address >> routine_stretch_bits) < stretch) {
+            ++place;
+        }
+        routine_stretch_index.push_back(place);
+    }
+}
+
+std::vector<RoutineRecord>::iterator find_routine(uint32_t address)
+{
+    const uint32_t stretch = address >> routine_stretch_bits;
+    if (stretch + 1 >= routine_stretch_index.size()) {
+        // Past the last routine, or no index.
+        return routine_stretch_index.empty() ? search_routines(address) : routine_list.end();
+    }
+    size_t place = routine_stretch_index[stretch];
+    const size_t end = routine_stretch_index[stretch + 1];
+    while (place < end && routine_list[place].address < address) {
+        ++place;
+    }
+    return routine_list.begin() + static_cast<std::ptrdiff_t>(place);
+}
+
 // The record of the current routine, looked up once per change of routine: the output
-// pass asks for it on every line. Any change to the list drops the remembered index.
+// pass asks for it on every line. Any change to the list (which may move its records)
+// drops the remembered one.
 struct CurrentRecordCache {
-    bool valid = false;
+    RoutineRecord* record = nullptr;  // nullptr: look it up
     uint32_t address = 0;
-    size_t index = 0;
 };
 
 CurrentRecordCache current_cache;
 
+constexpr size_t first_label_room = 8;
+
 // Where label_number_at found (or would have inserted) its last label.
 size_t label_hint = 0;
+
+// The listing asks whether each line has a label, in ascending order: the last answer
+// holds for every address from just after the label before it up to the next label
+// (last), so most lines take one comparison. Any change to the routine list, to the
+// labels or to their numbers drops it.
+struct LineLabelAnswer {
+    bool valid = false;
+    uint32_t routine = 0;  // the current routine it was found for
+    uint32_t first = 0;
+    uint32_t span = 0;     // last - first
+    int32_t number = 0;    // of the label at last; 0 when there is none
+    size_t place = 0;      // of that label in the routine's labels
+};
+
+LineLabelAnswer line_label_answer;
+
+RoutineRecord* look_up_current_record()
+{
+    auto found = find_routine(code_scan.current_routine);
+    if (found == routine_list.end() || found->address != code_scan.current_routine) {
+        return nullptr;
+    }
+    current_cache = {&*found, code_scan.current_routine};
+    return &*found;
+}
 
 RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
     }
-    if (current_cache.valid && current_cache.address == code_scan.current_routine &&
-        current_cache.index < routine_list.size() && routine_list[current_cache.index].address == current_cache.address) {
-        return &routine_list[current_cache.index];
+    if (current_cache.record != nullptr && current_cache.address == code_scan.current_routine) {
+        return current_cache.record;
     }
-    auto found = find_routine(code_scan.current_routine);
-    if (found == routine_list.end() || found->address != code_scan.current_routine) {
-        return nullptr;
-    }
-    current_cache = {true, code_scan.current_routine, static_cast<size_t>(found - routine_list.begin())};
-    return &*found;
+    return look_up_current_record();
 }
 
 bool in_data_stretch(uint32_t address)
@@ -69,6 +130,7 @@ void clear_story_state()
     string_list.clear();
     string_list.shrink_to_fit();
     text_end = story.story_size;
+    prepare_opcode_map(story_header.version);
 }
 
 void reset_disassembly_state()
@@ -103,8 +165,11 @@ void note_routine(uint32_t address)
 {
     auto found = find_routine(address);
     if (found == routine_list.end() || found->address != address) {
-        routine_list.insert(found, RoutineRecord{address, 0, {}});
+        routine_stretch_index.clear();
+        line_label_answer = LineLabelAnswer{};
+        found = routine_list.insert(found, RoutineRecord{address, 0, {}});
     }
+    current_cache = {&*found, address};
     code_scan.has_current_routine = true;
     code_scan.current_routine = address;
 }
@@ -116,21 +181,41 @@ void note_label(uint32_t address)
         return;
     }
     auto& labels = record->labels;
+    if (labels.empty()) {
+        // Most routines have a few labels: room for them at once spares the reallocations
+        // of growing one at a time.
+        labels.reserve(first_label_room);
+    }
+    // Jumps go forward more often than not, so a new label is often the highest yet.
+    if (labels.empty() || labels.back().address < address) {
+        line_label_answer = LineLabelAnswer{};
+        labels.push_back(LabelRecord{address, 0});
+        return;
+    }
     auto found = std::lower_bound(labels.begin(), labels.end(), address,
                                   [](const LabelRecord& label, uint32_t key) { return label.address < key; });
-    if (found == labels.end() || found->address != address) {
+    if (found->address != address) {
+        line_label_answer = LineLabelAnswer{};
         labels.insert(found, LabelRecord{address, 0});
     }
 }
 
 int32_t label_number_at(uint32_t address, bool insist)
 {
+    const LineLabelAnswer& line = line_label_answer;
+    if (!insist && line.valid && code_scan.has_current_routine && code_scan.current_routine == line.routine &&
+        address - line.first <= line.span) {
+        // The hint follows: the labels of a line's operands and branch are often the
+        // next ones after it.
+        label_hint = line.place;
+        return address - line.first == line.span ? line.number : 0;
+    }
     const RoutineRecord* record = current_record();
     if (record != nullptr) {
         const auto& labels = record->labels;
-        // The listing asks about each line in ascending order: the place of the last
-        // answer usually answers the next question too. It is only a hint, checked
-        // against the sorted labels, so a stale one costs a search and nothing else.
+        // The place of the last answer usually answers the next question too. It is only
+        // a hint, checked against the sorted labels, so a stale one costs a search and
+        // nothing else.
         size_t place = label_hint;
         if (place < labels.size() && labels[place].address < address) {
             ++place;
@@ -144,6 +229,12 @@ int32_t label_number_at(uint32_t address, bool insist)
                 labels.begin());
         }
         label_hint = place;
+        if (!insist) {
+            const uint32_t first = place == 0 ? 0 : labels[place - 1].address + 1;
+            const uint32_t last = place == labels.size() ? 0xFFFFFFFF : labels[place].address;
+            const int32_t number = place == labels.size() ? 0 : labels[place].number;
+            line_label_answer = {true, code_scan.current_routine, first, last - first, number, place};
+        }
         if (place < labels.size() && labels[place].address == address) {
             return labels[place].number;
         }
@@ -184,12 +275,18 @@ void assign_numbers()
             label.number = next_label++;
         }
     }
+    index_routine_stretches();
+    line_label_answer = LineLabelAnswer{};
 }
 
 void discard_routines()
 {
     label_hint = 0;
+    line_label_answer = LineLabelAnswer{};
+    current_cache = CurrentRecordCache{};
     routine_list.clear();
+    routine_stretch_index.clear();
+    routine_stretch_index.shrink_to_fit();
     code_scan.has_current_routine = false;
     code_scan.current_routine = 0;
 }

@@ -7,14 +7,83 @@
 
 namespace {
 
-uint8_t next_byte()
+// The bytes that fetch_byte serves without the page cache: the resident block, or the
+// page the cache holds as its current one. The decoder reads the code through such a
+// window, bounds-checked against it; every other byte goes through fetch_byte, which
+// then may make another page current. A page's bytes stay in place until the cache
+// reads another page into their node, which takes a fetch_byte outside the window: the
+// window is taken afresh after each one, and at the start of each instruction (the
+// listing reads the story between instructions).
+struct CodeWindow {
+    const uint8_t* bytes = nullptr;
+    uint32_t first = 0;
+    uint32_t length = 0;
+};
+
+[[gnu::always_inline]] inline CodeWindow window_at(uint32_t address)
 {
-    return fetch_byte(code_scan.pc);
+    if (address < story.resident_bytes) {
+        return {story.resident_block.data(), 0, story.resident_bytes};
+    }
+    if (story.current_page >= 0) {
+        const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
+        const uint32_t first = current.page_number * page_size;
+        if (current.page_number == address / page_size && first >= story.resident_bytes) {
+            return {current.data, first, page_size};
+        }
+    }
+    return {};
 }
 
-uint16_t next_word()
+// The rest of next_byte: a byte outside the window. code_scan.pc follows, as fetch_byte
+// leaves it, should the read be fatal.
+uint8_t next_byte_through_cache(uint32_t at, CodeWindow& window)
 {
-    return fetch_word(code_scan.pc);
+    code_scan.pc = at;
+    const uint8_t byte = fetch_byte(code_scan.pc);
+    window = window_at(at);
+    return byte;
+}
+
+[[gnu::always_inline]] inline uint8_t next_byte(uint32_t& pc, CodeWindow& window)
+{
+    const uint32_t at = pc++;
+    const uint32_t offset = at - window.first;
+    if (offset < window.length) {
+        return window.bytes[offset];
+    }
+    return next_byte_through_cache(at, window);
+}
+
+[[gnu::always_inline]] inline uint16_t next_word(uint32_t& pc, CodeWindow& window)
+{
+    const uint16_t high = next_byte(pc, window);
+    return static_cast<uint16_t>(high << 8 | next_byte(pc, window));
+}
+
+// Embedded text ends with the word whose top bit is set; only the top bytes decide, but
+// every byte of the text is read (and so checked) as a word is.
+void skip_text(uint32_t& pc, CodeWindow& window)
+{
+    for (;;) {
+        uint32_t offset = pc - window.first;
+        if (offset < window.length) {
+            // The whole words left in the window.
+            const uint32_t last = window.length - 1;
+            while (offset < last) {
+                const bool final_word = (window.bytes[offset] & 0x80) != 0;
+                offset += 2;
+                if (final_word) {
+                    pc = window.first + offset;
+                    return;
+                }
+            }
+            pc = window.first + offset;
+        }
+        if (next_word(pc, window) & 0x8000) {
+            return;
+        }
+    }
 }
 
 void raise_high_water(uint32_t address)
@@ -48,55 +117,47 @@ void widen_extent(uint16_t packed)
     }
 }
 
-// Reads one operand of the given type at index i; false when a check fails.
-bool take_operand(DecodedInstruction& instruction, OperandType type, int index)
+// The kinds whose operands need more than their value: in the analysis pass the checks
+// of variables, the extent widened by calls and the labels of jumps; in the output pass
+// only the jump targets.
+constexpr uint32_t kind_bit(OperandKind kind)
 {
-    const OpcodeInfo& info = *instruction.info;
-    const OperandKind table_kind = index <= 3 ? info.operand_kinds[index] : OperandKind::value;
-    OperandKind kind = table_kind;
-    if (type == OperandType::variable) {
-        kind = OperandKind::variable;
-    }
-    // An operand that names a variable names it directly when given as a constant, and
-    // through the variable it reads when given as a variable.
-    if (index <= 3 && table_kind == OperandKind::variable) {
-        kind = type == OperandType::variable ? OperandKind::indirect_variable : OperandKind::variable;
-    }
+    return uint32_t{1} << static_cast<int>(kind);
+}
+constexpr uint32_t analysis_attention =
+    kind_bit(OperandKind::variable) | kind_bit(OperandKind::routine) | kind_bit(OperandKind::label);
+constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 
-    Operand& operand = instruction.operands[instruction.operand_count];
+// Reads the operand at position index, of the given type; false when a check fails.
+// The decoding functions are inlined into the walk, which then keeps the place and the
+// window in registers and pays no call per instruction or operand.
+[[gnu::always_inline]] inline bool take_operand(DecodedInstruction& instruction, const OpcodeEntry& entry,
+                                                int index, OperandType type, uint32_t& pc, CodeWindow& window,
+                                                uint32_t attention)
+{
+    const auto kind = static_cast<OperandKind>(entry.operand_kinds[type == OperandType::variable][index]);
+    Operand& operand = instruction.operands[index];
     operand.type = type;
     operand.kind = kind;
+    operand.value = type == OperandType::large_constant ? next_word(pc, window) : next_byte(pc, window);
+    operand.end_address = pc;
     operand.target = 0;
-    switch (type) {
-    case OperandType::large_constant:
-        operand.value = next_word();
-        break;
-    case OperandType::small_constant:
-    case OperandType::variable:
-        operand.value = next_byte();
-        break;
-    case OperandType::omitted:
+    instruction.operand_count = index + 1;
+    if ((attention & kind_bit(kind)) == 0) {
         return true;
-    default:
-        fatal_format("\nFatal: bad addressing mode (%d)\n", static_cast<int>(type));
     }
-    operand.end_address = code_scan.pc;
-    ++instruction.operand_count;
 
-    const bool analysis = code_scan.in_analysis;
+    const bool analysis = attention == analysis_attention;
     switch (kind) {
     case OperandKind::variable:
-        if (analysis && names_missing_local(operand.value)) {
-            return false;
-        }
-        break;
+        return !names_missing_local(operand.value);
     case OperandKind::routine:
-        if (analysis) {
-            widen_extent(operand.value);
-        }
-        break;
-    case OperandKind::label: {
-        const int64_t target = int64_t{code_scan.pc} + static_cast<int16_t>(operand.value) - 2;
+        code_scan.pc = pc;
+        widen_extent(operand.value);
+        window = window_at(pc);
+        return true;
+    default: {  // a label
+        const int64_t target = int64_t{pc} + static_cast<int16_t>(operand.value) - 2;
         if (analysis && target < int64_t{code_scan.low}) {
             return false;
         }
@@ -105,71 +166,67 @@ bool take_operand(DecodedInstruction& instruction, OperandType type, int index)
             note_label(operand.target);
         }
         raise_high_water(operand.target);
-        break;
+        return true;
     }
-    default:
-        if (static_cast<int>(kind) < 0 || static_cast<int>(kind) > 14) {
-            fatal_format("\nFatal: bad operand type (%d)\n", static_cast<int>(kind));
-        }
-        break;
     }
-    return true;
 }
 
-// Types two bits at a time from the most significant pair; the first omitted one ends
-// the list.
-bool take_typed_operands(DecodedInstruction& instruction, uint32_t types, int count)
+// The operands of the fixed forms, whose count and types the opcode byte gives; and
+// those of a type byte or word, two bits a type from the most significant pair of the
+// 16 bits, up to the first omitted one. False when a check fails.
+[[gnu::always_inline]] inline bool take_operands(DecodedInstruction& instruction, const OpcodeEntry& entry,
+                                                 uint32_t& pc, CodeWindow& window)
 {
-    for (int index = 0; index < count; ++index) {
-        const auto type = static_cast<OperandType>((types >> (2 * (count - 1 - index))) & 3);
+    const uint32_t attention = code_scan.in_analysis ? analysis_attention : output_attention;
+    uint32_t types;
+    switch (entry.form) {
+    case OperandForm::fixed:
+        switch (entry.instruction_class) {
+        case InstructionClass::two_op:
+            return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
+                                attention) &&
+                   take_operand(instruction, entry, 1, static_cast<OperandType>((entry.fixed_types >> 4) & 3), pc,
+                                window, attention);
+        case InstructionClass::one_op:
+            return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
+                                attention);
+        default:
+            return true;
+        }
+    case OperandForm::type_word:
+        types = next_word(pc, window);
+        break;
+    default:
+        types = uint32_t{next_byte(pc, window)} << 8 | 0xFF;
+        break;
+    }
+    for (int index = 0; index < 8; ++index, types <<= 2) {
+        const auto type = static_cast<OperandType>((types >> 14) & 3);
         if (type == OperandType::omitted) {
             return true;
         }
-        if (!take_operand(instruction, type, index)) {
+        if (!take_operand(instruction, entry, index, type, pc, window, attention)) {
             return false;
         }
     }
     return true;
 }
 
-bool walk_operands(DecodedInstruction& instruction, uint8_t opcode_byte)
-{
-    switch (instruction.instruction_class) {
-    case InstructionClass::two_op:
-        if (!take_operand(instruction, (opcode_byte & 0x40) ? OperandType::variable : OperandType::small_constant, 0)) {
-            return false;
-        }
-        return take_operand(instruction, (opcode_byte & 0x20) ? OperandType::variable : OperandType::small_constant, 1);
-    case InstructionClass::one_op:
-        return take_operand(instruction, static_cast<OperandType>((opcode_byte >> 4) & 3), 0);
-    case InstructionClass::zero_op:
-        return true;
-    case InstructionClass::variable_form:
-    case InstructionClass::extended:
-        // The two calls with up to eight arguments carry a type word instead of a byte.
-        if (instruction.instruction_class == InstructionClass::variable_form &&
-            (instruction.number == 0x2C || instruction.number == 0x3A)) {
-            return take_typed_operands(instruction, next_word(), 8);
-        }
-        return take_typed_operands(instruction, next_byte(), 4);
-    }
-    return true;
-}
-
-StepResult take_trailer(DecodedInstruction& instruction)
+[[gnu::always_inline]] inline StepResult take_trailer(DecodedInstruction& instruction, uint32_t& pc,
+                                                      CodeWindow& window)
 {
     const OpcodeInfo& info = *instruction.info;
     const bool analysis = code_scan.in_analysis;
     if (info.result == ResultKind::store || info.result == ResultKind::store_branch) {
         instruction.has_store = true;
-        instruction.store_variable = next_byte();
+        instruction.store_variable = next_byte(pc, window);
         if (analysis && names_missing_local(instruction.store_variable)) {
             return StepResult::body_failed;
         }
     }
     if (info.result == ResultKind::branch || info.result == ResultKind::store_branch) {
         instruction.has_branch = true;
-        const uint8_t first = next_byte();
+        const uint8_t first = next_byte(pc, window);
         instruction.branch_on_true = (first & 0x80) != 0;
         int32_t offset;
         if (first & 0x40) {
@@ -177,14 +234,14 @@ StepResult take_trailer(DecodedInstruction& instruction)
             offset = first & 0x3F;
         } else {
             instruction.long_branch = true;
-            offset = ((first & 0x3F) << 8) | next_byte();
+            offset = ((first & 0x3F) << 8) | next_byte(pc, window);
             if (offset & 0x2000) {
                 offset -= 0x4000;
             }
         }
         instruction.branch_offset = offset;
         if (offset != 0 && offset != 1) {
-            const int64_t target = int64_t{code_scan.pc} + offset - 2;
+            const int64_t target = int64_t{pc} + offset - 2;
             if (analysis && target < int64_t{code_scan.body_start}) {
                 return StepResult::body_failed;
             }
@@ -197,27 +254,24 @@ StepResult take_trailer(DecodedInstruction& instruction)
     }
     if (info.result == ResultKind::text) {
         instruction.has_text = true;
-        instruction.text_start = code_scan.pc;
-        while ((next_word() & 0x8000) == 0) {
-        }
+        instruction.text_start = pc;
+        skip_text(pc, window);
     }
-    instruction.end = code_scan.pc;
-    if (info.flow == FlowKind::stop && code_scan.high_water < code_scan.pc) {
+    instruction.end = pc;
+    if (info.flow == FlowKind::stop && code_scan.high_water < pc) {
         return StepResult::body_complete;
     }
     return StepResult::next_instruction;
 }
 
-}  // namespace
-
-StepResult decode_instruction(DecodedInstruction& instruction)
+// The window comes from the caller, which keeps it from one instruction to the next
+// while nothing else reads the story.
+[[gnu::always_inline]] inline StepResult decode_at(DecodedInstruction& instruction, uint32_t& pc,
+                                                   CodeWindow& window)
 {
     // Every field but the operands starts afresh (clearing the eight operands as well
-    // costs more than the rest of a short instruction): take_operand writes an operand
+    // costs more than the rest of a short instruction): take_operands writes an operand
     // whole before operand_count takes it in, and nothing reads past operand_count.
-    instruction.instruction_class = InstructionClass::two_op;
-    instruction.number = 0;
-    instruction.info = nullptr;
     instruction.operand_count = 0;
     instruction.has_store = false;
     instruction.store_variable = 0;
@@ -229,53 +283,69 @@ StepResult decode_instruction(DecodedInstruction& instruction)
     instruction.has_text = false;
     instruction.text_start = 0;
     instruction.end = 0;
-    instruction.start = code_scan.pc;
-    const uint8_t opcode_byte = next_byte();
-    if (story_header.version >= 5 && opcode_byte == 0xBE) {
-        instruction.instruction_class = InstructionClass::extended;
-        instruction.number = next_byte() & 0x3F;
-    } else if (opcode_byte <= 0x7F) {
-        instruction.instruction_class = InstructionClass::two_op;
-        instruction.number = opcode_byte & 0x1F;
-    } else if (opcode_byte <= 0xAF) {
-        instruction.instruction_class = InstructionClass::one_op;
-        instruction.number = opcode_byte & 0x0F;
-    } else if (opcode_byte <= 0xBF) {
-        instruction.instruction_class = InstructionClass::zero_op;
-        instruction.number = opcode_byte & 0x0F;
-    } else {
-        instruction.instruction_class = InstructionClass::variable_form;
-        instruction.number = opcode_byte & 0x3F;
+    instruction.start = pc;
+    const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, window)];
+    if (entry->form == OperandForm::extended) {
+        entry = &opcode_map.by_extended_number[next_byte(pc, window) & 0x3F];
     }
-    instruction.info = &lookup_opcode(instruction.instruction_class, instruction.number, story_header.version);
-    if (instruction.info->flow == FlowKind::illegal) {
+    instruction.instruction_class = entry->instruction_class;
+    instruction.number = entry->number;
+    instruction.info = entry->info;
+    if (entry->info->flow == FlowKind::illegal) {
         return StepResult::body_failed;
     }
-    if (!walk_operands(instruction, opcode_byte)) {
+    if (!take_operands(instruction, *entry, pc, window)) {
         return StepResult::body_failed;
     }
-    return take_trailer(instruction);
+    return take_trailer(instruction, pc, window);
+}
+
+void prepare_decoding()
+{
+    if (opcode_map.version != story_header.version) {
+        prepare_opcode_map(story_header.version);
+    }
+}
+
+}  // namespace
+
+StepResult decode_instruction(DecodedInstruction& instruction)
+{
+    prepare_decoding();
+    uint32_t pc = code_scan.pc;
+    CodeWindow window = window_at(pc);
+    const StepResult result = decode_at(instruction, pc, window);
+    code_scan.pc = pc;
+    return result;
 }
 
 StepResult walk_instructions()
 {
+    prepare_decoding();
     code_scan.high_water = code_scan.pc;
     DecodedInstruction instruction;
+    const bool analysis = code_scan.in_analysis;
+    uint32_t pc = code_scan.pc;
+    // Between the instructions of the analysis pass nothing reads the story; the listing
+    // does, so the output pass takes the window afresh for each line.
+    CodeWindow window = window_at(pc);
     for (;;) {
-        if (!code_scan.in_analysis) {
-            print_line_prefix(code_scan.pc);
+        if (!analysis) {
+            print_line_prefix(pc);
+            window = window_at(pc);
         }
-        const StepResult result = decode_instruction(instruction);
+        const StepResult result = decode_at(instruction, pc, window);
+        code_scan.pc = pc;
         if (result == StepResult::body_failed) {
-            if (!code_scan.in_analysis) {
+            if (!analysis) {
                 flush_listing_text();
             }
             return result;
         }
-        if (!code_scan.in_analysis) {
+        if (!analysis) {
             print_instruction(instruction);
         }
-        raise_high_water(code_scan.pc);
+        raise_high_water(pc);
         if (result == StepResult::body_complete) {
             return result;
         }

@@ -242,3 +242,74 @@ const OpcodeInfo& lookup_opcode(InstructionClass instruction_class, int number, 
     }
     return *resolved_tables().entries[version][class_value][number];
 }
+
+OpcodeMap opcode_map;
+
+namespace {
+
+void fill_operand_kinds(OpcodeEntry& entry)
+{
+    for (int index = 0; index < 8; ++index) {
+        const OperandKind table_kind = index <= 3 ? entry.info->operand_kinds[index] : OperandKind::value;
+        const OperandKind as_variable =
+            table_kind == OperandKind::variable ? OperandKind::indirect_variable : OperandKind::variable;
+        for (OperandKind kind : {table_kind, as_variable}) {
+            if (static_cast<unsigned>(kind) > 14) {
+                fatal_format("\nFatal: bad operand type (%d)\n", static_cast<int>(kind));
+            }
+        }
+        entry.operand_kinds[0][index] = static_cast<uint8_t>(table_kind);
+        entry.operand_kinds[1][index] = static_cast<uint8_t>(as_variable);
+    }
+}
+
+}  // namespace
+
+void prepare_opcode_map(int version)
+{
+    opcode_map.version = version;
+    constexpr uint8_t small_constant = 1;
+    constexpr uint8_t variable = 2;
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        OpcodeEntry entry{};
+        entry.form = OperandForm::fixed;
+        if (version >= 5 && byte == 0xBE) {
+            entry.instruction_class = InstructionClass::extended;
+            entry.form = OperandForm::extended;
+        } else if (byte <= 0x7F) {
+            entry.instruction_class = InstructionClass::two_op;
+            entry.number = static_cast<uint8_t>(byte & 0x1F);
+            const uint8_t first = (byte & 0x40) ? variable : small_constant;
+            const uint8_t second = (byte & 0x20) ? variable : small_constant;
+            entry.fixed_types = static_cast<uint8_t>(first << 6 | second << 4 | 0x0F);
+        } else if (byte <= 0xAF) {
+            entry.instruction_class = InstructionClass::one_op;
+            entry.number = static_cast<uint8_t>(byte & 0x0F);
+            entry.fixed_types = static_cast<uint8_t>(((byte >> 4) & 3) << 6 | 0x3F);
+        } else if (byte <= 0xBF) {
+            entry.instruction_class = InstructionClass::zero_op;
+            entry.number = static_cast<uint8_t>(byte & 0x0F);
+            entry.fixed_types = 0xFF;
+        } else {
+            entry.instruction_class = InstructionClass::variable_form;
+            entry.number = static_cast<uint8_t>(byte & 0x3F);
+            const bool eight_arguments = entry.number == 0x2C || entry.number == 0x3A;
+            entry.form = eight_arguments ? OperandForm::type_word : OperandForm::type_byte;
+        }
+        // An extended instruction takes its entry from the second byte.
+        entry.info = entry.form == OperandForm::extended
+                         ? &illegal_opcode
+                         : &lookup_opcode(entry.instruction_class, entry.number, version);
+        fill_operand_kinds(entry);
+        opcode_map.by_byte[byte] = entry;
+    }
+    for (int number = 0; number < 64; ++number) {
+        OpcodeEntry entry{};
+        entry.instruction_class = InstructionClass::extended;
+        entry.number = static_cast<uint8_t>(number);
+        entry.form = OperandForm::type_byte;
+        entry.info = &lookup_opcode(InstructionClass::extended, number, version);
+        fill_operand_kinds(entry);
+        opcode_map.by_extended_number[number] = entry;
+    }
+}

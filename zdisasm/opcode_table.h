@@ -53,6 +53,43 @@ struct OpcodeInfo {
     FlowKind flow;
 };
 
+// What follows the opcode byte before the operands.
+enum class OperandForm : uint8_t {
+    fixed = 0,      // the types come from the opcode byte (long and short forms)
+    type_byte = 1,  // a byte of four types
+    type_word = 2,  // a word of eight types: the two calls with up to eight arguments
+    extended = 3,   // a second byte gives the extended opcode number, then a type byte
+};
+
+// All that the opcode byte alone says, for one version. The decoder reads the entry of
+// its byte instead of classifying the byte and resolving the opcode on every
+// instruction.
+struct OpcodeEntry {
+    const OpcodeInfo* info;
+    InstructionClass instruction_class;
+    uint8_t number;
+    OperandForm form;
+    // For the fixed form: the types as a type byte gives them, the first in the top two
+    // bits, omitted (3) after the last.
+    uint8_t fixed_types;
+    // The effective kind (an OperandKind) of each operand position: [0] for a constant,
+    // [1] for a variable. An operand that names a variable names it directly when given
+    // as a constant, and through the variable it reads when given as a variable; any
+    // other operand given as a variable is read as one. Positions past the opcode's four
+    // kinds are values.
+    uint8_t operand_kinds[2][8];
+};
+
+struct OpcodeMap {
+    int version = -1;  // -1: not yet filled
+    OpcodeEntry by_byte[256]{};
+    OpcodeEntry by_extended_number[64]{};
+};
+
+// The map for the open story's version.
+extern OpcodeMap opcode_map;
+void prepare_opcode_map(int version);
+
 // number: the opcode number within its class (two_op 0x00-0x1F, one_op and zero_op
 // 0x00-0x0F, variable_form 0x00-0x3F, extended 0x00-0x3F). Every combination has an
 // entry; those that are no instruction have flow illegal.
