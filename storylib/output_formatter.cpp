@@ -382,7 +382,26 @@ void print_text(const char* text, size_t length)
                 }
                 end += 8;
             }
-            // 0x20 to 0x7E: one unsigned comparison a character.
+            // The rest of a run of eight or more as one block that ends at the limit: it
+            // overlaps characters already found plain, which raise no bit of their own
+            // nor a borrow or carry into those above them.
+            if (!stopped && end < limit && limit - i >= 8) {
+                const size_t at = limit - 8;
+                uint64_t block;
+                std::memcpy(&block, text + at, 8);
+                std::memcpy(out + (at - i), &block, 8);
+                const uint64_t stops = ((block - 0x20 * ones) & ~block & tops) | (((block + 0x01 * ones) | block) & tops);
+                if (stops != 0) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        end = at + static_cast<size_t>(std::countr_zero(stops)) / 8;
+                    else
+                        end = at + static_cast<size_t>(std::countl_zero(stops)) / 8;
+                } else {
+                    end = limit;
+                }
+                stopped = true;
+            }
+            // Fewer than eight: 0x20 to 0x7E, one unsigned comparison a character.
             if (!stopped) {
                 while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F) {
                     out[end - i] = text[end];

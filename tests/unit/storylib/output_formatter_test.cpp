@@ -201,19 +201,23 @@ TEST(OutputFormatter, EveryCharacterBeyondPlainTextIsFoundWhereverItStands)
     };
     const Special specials[] = {{'\t', " "}, {'\n', "\n"}, {'\x9b', "ae"}, {'\x7f', "\x7f"}, {'\x1f', "\x1f"},
                                 {'\0', nullptr}};
-    const std::string plain = "abcdefghijklmnopqrstuvwx";
-    for (const Special& special : specials) {
-        for (size_t at = 0; at < plain.size(); ++at) {
-            Fresh f(79);
-            std::string text = plain;
-            text[at] = special.c;
-            const std::string expected = special.printed == nullptr
-                ? plain.substr(0, at) + "\n"
-                : plain.substr(0, at) + special.printed + plain.substr(at + 1) + "\n";
-            EXPECT_EQ(capture_output([&] {
-                print_text(text.data(), text.size());
-                print_formatted("\n");
-            }), expected) << static_cast<int>(special.c) << " at " << at;
+    // Shorter than a group, whole groups, and groups with a remainder.
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGH";
+    for (size_t length : {5, 24, 29, 34}) {
+        const std::string plain = alphabet.substr(0, length);
+        for (const Special& special : specials) {
+            for (size_t at = 0; at < plain.size(); ++at) {
+                Fresh f(79);
+                std::string text = plain;
+                text[at] = special.c;
+                const std::string expected = special.printed == nullptr
+                    ? plain.substr(0, at) + "\n"
+                    : plain.substr(0, at) + special.printed + plain.substr(at + 1) + "\n";
+                EXPECT_EQ(capture_output([&] {
+                    print_text(text.data(), text.size());
+                    print_formatted("\n");
+                }), expected) << static_cast<int>(special.c) << " at " << at << " of " << length;
+            }
         }
     }
 }
