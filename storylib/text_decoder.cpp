@@ -1,7 +1,9 @@
 #include "text_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "output_formatter.h"
 #include "story_file.h"
@@ -85,6 +87,7 @@ void build_alphabet_table()
 struct PendingRun {
     char text[128];
     size_t length = 0;
+    unsigned flushes = 0;  // tried, whether or not anything waited
 };
 
 PendingRun pending_run;
@@ -92,6 +95,7 @@ PendingRun pending_run;
 // The run never holds a character 0, so it prints as a "%s" of it would.
 void flush_run()
 {
+    ++pending_run.flushes;
     if (pending_run.length == 0)
         return;
     const size_t length = pending_run.length;
@@ -152,6 +156,54 @@ struct DecodeState {
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0);
 
+// What each abbreviation printed when a string used it, for the next string that does:
+// Infocom's stories use a few dozen abbreviations tens of thousands of times. Only an
+// expansion of plain characters alone, none of them near the end of the story, is kept,
+// so that the replay reaches the formatter exactly as the decoding would have.
+struct AbbreviationMemo {
+    bool known = false;
+    int count = 0;
+    std::string text;
+};
+
+std::array<AbbreviationMemo, 96> abbreviation_memo;
+
+// Appends to the run as queue_decoded would, character by character.
+void queue_text(const char* text, size_t length)
+{
+    while (length > 0) {
+        const size_t take = std::min(length, sizeof pending_run.text - 1 - pending_run.length);
+        std::memcpy(pending_run.text + pending_run.length, text, take);
+        pending_run.length += take;
+        text += take;
+        length -= take;
+        if (pending_run.length + 1 == sizeof pending_run.text)
+            flush_run();
+    }
+}
+
+// An abbreviation code of the string itself: the expansion starts with the full budget,
+// so what it prints depends on the story alone.
+int expand_abbreviation(size_t entry, uint32_t string)
+{
+    AbbreviationMemo& memo = abbreviation_memo[entry];
+    if (memo.known) {
+        queue_text(memo.text.data(), memo.text.size());
+        return memo.count;
+    }
+    // Anything that reached the formatter other than through the run flushed it.
+    const unsigned flushes = pending_run.flushes;
+    const size_t start = pending_run.length;
+    int own_budget = max_abbreviation_characters;
+    const int count = decode_at_depth<true>(string, 1, &own_budget);
+    if (pending_run.flushes == flushes) {
+        memo.known = true;
+        memo.count = count;
+        memo.text.assign(pending_run.text + start, pending_run.length - start);
+    }
+    return count;
+}
+
 // Every Z-character the step table leaves to the general path. Kept out of the loop
 // over the string, so that the loop keeps its few variables in registers.
 template <bool limited>
@@ -165,8 +217,10 @@ __attribute__((noinline)) void take_general_code(DecodeState& s, int z, int dept
         if (depth < max_abbreviation_depth && max_words == 0) {
             flush_before_read(story_header.abbreviations + 2u * entry);
             uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
-            int own_budget = max_abbreviation_characters;
-            s.count += decode_at_depth<true>(string, depth + 1, limited ? budget : &own_budget);
+            if constexpr (limited)
+                s.count += decode_at_depth<true>(string, depth + 1, budget);
+            else
+                s.count += expand_abbreviation(static_cast<size_t>(entry), string);
         }
         s.current = s.locked;
     } else if (s.escape_stage == 1) {
@@ -313,4 +367,5 @@ void reset_alphabet_table()
 {
     alphabet_table = AlphabetTable{};
     pending_run = PendingRun{};
+    abbreviation_memo = {};
 }

@@ -309,6 +309,54 @@ struct DictionaryWordCase {
     uint32_t words_read;
 };
 
+// An abbreviation prints the same each time, in every string and however often one
+// string uses it: plain text, an extra character, a nested abbreviation, one cut at the
+// limit, and expansions that fill the formatter's run past its end.
+TEST(TextDecoder, AbbreviationsPrintTheSameEachTimeTheyAreUsed)
+{
+    StoryBuilder b(3, 0x2000);
+    b.place_abbreviations(0x40, 0x100, {"the ", "", "", ""});
+    std::vector<uint8_t> extra = b.zchars("b");
+    for (uint8_t z : {5, 6, 4, 27})
+        extra.push_back(z);
+    for (uint8_t z : b.zchars("c"))
+        extra.push_back(z);
+    b.set_word(0x42, 0x200 / 2);
+    b.place_zchars(0x200, extra);
+    std::vector<uint8_t> nested = {1, 0};
+    for (uint8_t z : b.zchars("end"))
+        nested.push_back(z);
+    b.set_word(0x44, 0x240 / 2);
+    b.place_zchars(0x240, nested);
+    b.set_word(0x46, 0x280 / 2);
+    b.place_string(0x280, std::string(300, 'a'));
+    std::vector<uint8_t> codes;
+    for (uint8_t entry : {0, 0, 0, 1, 1, 2, 2, 3, 3, 0})
+        for (uint8_t z : {uint8_t{1}, entry})
+            codes.push_back(z);
+    b.place_zchars(0x600, codes);
+    b.place_zchars(0x800, codes);
+    OpenStory open(b, 0);  // unwrapped: the extra character goes out as it is
+    const std::string limited(max_abbreviation_characters, 'a');
+    const std::string expected = "the the the b\x9b" "cb\x9b" "cthe endthe end" + limited + limited + "the ";
+    for (uint32_t address : {0x600u, 0x800u, 0x600u}) {
+        Decoded d = decode_at(address);
+        EXPECT_EQ(d.text, expected) << std::hex << address;
+        EXPECT_EQ(d.count, 4 * 4 + 2 * 3 + 2 * 7 + 2 * max_abbreviation_characters) << std::hex << address;
+    }
+}
+
+TEST(TextDecoder, AbbreviationsArePerStory)
+{
+    for (const char* text : {"one", "two"}) {
+        StoryBuilder b(5, 0x800);
+        b.place_abbreviations(0x40, 0x100, {text});
+        b.place_zchars(0x400, {1, 0, 1, 0});
+        OpenStory open(b);
+        EXPECT_EQ(decode_at(0x400).text, std::string(text) + text);
+    }
+}
+
 TEST(TextDecoder, DictionaryWordsReadOnlyTheirTextBytesAndExpandNoAbbreviation)
 {
     const DictionaryWordCase cases[] = {
