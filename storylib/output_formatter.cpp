@@ -412,6 +412,12 @@ void print_text(const char* text, size_t length)
                 f.used += end - i;
                 f.column += static_cast<int>(end - i);
                 i = end;
+                // Most runs end a line.
+                if (i < length && text[i] == '\n') {
+                    f.line_start_pending = true;
+                    end_line(current_line_length());
+                    ++i;
+                }
                 continue;
             }
         }
