@@ -16,10 +16,11 @@ struct AlphabetTable {
     bool built = false;
     std::array<std::array<char, alphabet_row_length>, 3> rows{};
     // For each alphabet and Z-character, when nothing is pending: what it does as one
-    // step, or -1 for the rare codes the general path takes (abbreviations, the
-    // escape, the line feed of the third alphabet, the shifts of versions 1 and 2, a
-    // character the formatter treats specially). The common codes (characters, the
-    // space, the shifts of later versions) then cost no unpredictable branch.
+    // step, abbreviation_bank for the code of an abbreviation bank, or -1 for the rare
+    // codes the general path takes (the escape, the line feed of the third alphabet,
+    // the shifts of versions 1 and 2, a character the formatter treats specially). The
+    // common codes (characters, the space, the shifts of later versions) then cost no
+    // unpredictable branch.
     // Indexed by 32 times the alphabet plus the Z-character.
     std::array<int32_t, 3 * 32> steps{};
 };
@@ -29,6 +30,8 @@ struct AlphabetTable {
 constexpr int step_prints_shift = 8;
 constexpr int step_next_shift = 16;
 constexpr int step_next_locked = 3 * 32;
+// Not a step: the code of an abbreviation bank, which waits for the entry.
+constexpr int32_t abbreviation_bank = -2;
 
 constexpr int32_t make_step(unsigned char c, bool prints, int next)
 {
@@ -64,7 +67,9 @@ void build_alphabet_table()
         for (int z = 0; z < 32; ++z) {
             const int i = z - 6;
             int32_t step = -1;
-            if (z == 0) {
+            if ((z == 1 && story_header.version == 2) || (z >= 1 && z <= 3 && story_header.version >= 3)) {
+                step = abbreviation_bank;
+            } else if (z == 0) {
                 // A space leaves a one-character shift waiting.
                 step = make_step(' ', true, row);
             } else if ((z == 4 || z == 5) && story_header.version >= 3) {
@@ -308,6 +313,11 @@ __attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& 
                 flush_run();
                 l.length = 0;
             }
+            return true;
+        }
+        if (step == abbreviation_bank) {
+            s.pending_bank = z;
+            l.waiting = true;
             return true;
         }
     }
