@@ -163,7 +163,9 @@ bool is_word_entry(uint32_t address)
 
 void note_routine(uint32_t address)
 {
-    auto found = find_routine(address);
+    // The walk meets routines in ascending order: the new one usually goes at the end.
+    auto found = routine_list.empty() || routine_list.back().address < address ? routine_list.end()
+                                                                                : find_routine(address);
     if (found == routine_list.end() || found->address != address) {
         routine_stretch_index.clear();
         line_label_answer = LineLabelAnswer{};
@@ -200,16 +202,12 @@ void note_label(uint32_t address)
     }
 }
 
-int32_t label_number_at(uint32_t address, bool insist)
+namespace {
+
+// The rest of label_number_at, kept out of line so that the common case stays small
+// enough to be inlined where the listing asks.
+[[gnu::noinline]] int32_t search_label_number(uint32_t address, bool insist)
 {
-    const LineLabelAnswer& line = line_label_answer;
-    if (!insist && line.valid && code_scan.has_current_routine && code_scan.current_routine == line.routine &&
-        address - line.first <= line.span) {
-        // The hint follows: the labels of a line's operands and branch are often the
-        // next ones after it.
-        label_hint = line.place;
-        return address - line.first == line.span ? line.number : 0;
-    }
     const RoutineRecord* record = current_record();
     if (record != nullptr) {
         const auto& labels = record->labels;
@@ -243,6 +241,21 @@ int32_t label_number_at(uint32_t address, bool insist)
         fatal("\nFatal: cannot find label!\n");
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t label_number_at(uint32_t address, bool insist)
+{
+    const LineLabelAnswer& line = line_label_answer;
+    if (!insist && line.valid && code_scan.has_current_routine && code_scan.current_routine == line.routine &&
+        address - line.first <= line.span) {
+        // The hint follows: the labels of a line's operands and branch are often the
+        // next ones after it.
+        label_hint = line.place;
+        return address - line.first == line.span ? line.number : 0;
+    }
+    return search_label_number(address, insist);
 }
 
 int32_t routine_number_at(uint32_t address, bool insist)

@@ -175,24 +175,20 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 // those of a type byte or word, two bits a type from the most significant pair of the
 // 16 bits, up to the first omitted one. False when a check fails.
 [[gnu::always_inline]] inline bool take_operands(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                 uint32_t& pc, CodeWindow& window)
+                                                 uint32_t& pc, CodeWindow& window, uint32_t attention)
 {
-    const uint32_t attention = code_scan.in_analysis ? analysis_attention : output_attention;
     uint32_t types;
     switch (entry.form) {
-    case OperandForm::fixed:
-        switch (entry.instruction_class) {
-        case InstructionClass::two_op:
-            return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
-                                attention) &&
-                   take_operand(instruction, entry, 1, static_cast<OperandType>((entry.fixed_types >> 4) & 3), pc,
-                                window, attention);
-        case InstructionClass::one_op:
-            return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
-                                attention);
-        default:
-            return true;
-        }
+    case OperandForm::two_fixed:
+        return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
+                            attention) &&
+               take_operand(instruction, entry, 1, static_cast<OperandType>((entry.fixed_types >> 4) & 3), pc, window,
+                            attention);
+    case OperandForm::one_fixed:
+        return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
+                            attention);
+    case OperandForm::none:
+        return true;
     case OperandForm::type_word:
         types = next_word(pc, window);
         break;
@@ -212,19 +208,17 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
     return true;
 }
 
-[[gnu::always_inline]] inline StepResult take_trailer(DecodedInstruction& instruction, uint32_t& pc,
-                                                      CodeWindow& window)
+[[gnu::always_inline]] inline StepResult take_trailer(DecodedInstruction& instruction, const OpcodeEntry& entry,
+                                                      uint32_t& pc, CodeWindow& window, bool analysis)
 {
-    const OpcodeInfo& info = *instruction.info;
-    const bool analysis = code_scan.in_analysis;
-    if (info.result == ResultKind::store || info.result == ResultKind::store_branch) {
+    if (entry.flags & entry_stores) {
         instruction.has_store = true;
         instruction.store_variable = next_byte(pc, window);
         if (analysis && names_missing_local(instruction.store_variable)) {
             return StepResult::body_failed;
         }
     }
-    if (info.result == ResultKind::branch || info.result == ResultKind::store_branch) {
+    if (entry.flags & entry_branches) {
         instruction.has_branch = true;
         const uint8_t first = next_byte(pc, window);
         instruction.branch_on_true = (first & 0x80) != 0;
@@ -252,13 +246,13 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
             raise_high_water(instruction.branch_target);
         }
     }
-    if (info.result == ResultKind::text) {
+    if (entry.flags & entry_has_text) {
         instruction.has_text = true;
         instruction.text_start = pc;
         skip_text(pc, window);
     }
     instruction.end = pc;
-    if (info.flow == FlowKind::stop && code_scan.high_water < pc) {
+    if ((entry.flags & entry_stops) && code_scan.high_water < pc) {
         return StepResult::body_complete;
     }
     return StepResult::next_instruction;
@@ -267,7 +261,7 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 // The window comes from the caller, which keeps it from one instruction to the next
 // while nothing else reads the story.
 [[gnu::always_inline]] inline StepResult decode_at(DecodedInstruction& instruction, uint32_t& pc,
-                                                   CodeWindow& window)
+                                                   CodeWindow& window, bool analysis)
 {
     // Every field but the operands starts afresh (clearing the eight operands as well
     // costs more than the rest of a short instruction): take_operands writes an operand
@@ -285,19 +279,24 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
     instruction.end = 0;
     instruction.start = pc;
     const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, window)];
-    if (entry->form == OperandForm::extended) {
-        entry = &opcode_map.by_extended_number[next_byte(pc, window) & 0x3F];
+    if (entry->flags & entry_illegal) {
+        if (entry->form == OperandForm::extended) {
+            entry = &opcode_map.by_extended_number[next_byte(pc, window) & 0x3F];
+        }
+        if (entry->flags & entry_illegal) {
+            instruction.instruction_class = entry->instruction_class;
+            instruction.number = entry->number;
+            instruction.info = entry->info;
+            return StepResult::body_failed;
+        }
     }
     instruction.instruction_class = entry->instruction_class;
     instruction.number = entry->number;
     instruction.info = entry->info;
-    if (entry->info->flow == FlowKind::illegal) {
+    if (!take_operands(instruction, *entry, pc, window, analysis ? analysis_attention : output_attention)) {
         return StepResult::body_failed;
     }
-    if (!take_operands(instruction, *entry, pc, window)) {
-        return StepResult::body_failed;
-    }
-    return take_trailer(instruction, pc, window);
+    return take_trailer(instruction, *entry, pc, window, analysis);
 }
 
 void prepare_decoding()
@@ -314,7 +313,7 @@ StepResult decode_instruction(DecodedInstruction& instruction)
     prepare_decoding();
     uint32_t pc = code_scan.pc;
     CodeWindow window = window_at(pc);
-    const StepResult result = decode_at(instruction, pc, window);
+    const StepResult result = decode_at(instruction, pc, window, code_scan.in_analysis);
     code_scan.pc = pc;
     return result;
 }
@@ -334,7 +333,7 @@ StepResult walk_instructions()
             print_line_prefix(pc);
             window = window_at(pc);
         }
-        const StepResult result = decode_at(instruction, pc, window);
+        const StepResult result = decode_at(instruction, pc, window, analysis);
         code_scan.pc = pc;
         if (result == StepResult::body_failed) {
             if (!analysis) {

@@ -247,8 +247,26 @@ OpcodeMap opcode_map;
 
 namespace {
 
-void fill_operand_kinds(OpcodeEntry& entry)
+// The parts of an entry that follow from its opcode.
+void fill_from_info(OpcodeEntry& entry)
 {
+    const ResultKind result = entry.info->result;
+    entry.flags = 0;
+    if (result == ResultKind::store || result == ResultKind::store_branch) {
+        entry.flags |= entry_stores;
+    }
+    if (result == ResultKind::branch || result == ResultKind::store_branch) {
+        entry.flags |= entry_branches;
+    }
+    if (result == ResultKind::text) {
+        entry.flags |= entry_has_text;
+    }
+    if (entry.info->flow == FlowKind::stop) {
+        entry.flags |= entry_stops;
+    }
+    if (entry.info->flow == FlowKind::illegal) {
+        entry.flags |= entry_illegal;
+    }
     for (int index = 0; index < 8; ++index) {
         const OperandKind table_kind = index <= 3 ? entry.info->operand_kinds[index] : OperandKind::value;
         const OperandKind as_variable =
@@ -272,23 +290,25 @@ void prepare_opcode_map(int version)
     constexpr uint8_t variable = 2;
     for (int byte = 0; byte <= 0xFF; ++byte) {
         OpcodeEntry entry{};
-        entry.form = OperandForm::fixed;
         if (version >= 5 && byte == 0xBE) {
             entry.instruction_class = InstructionClass::extended;
             entry.form = OperandForm::extended;
         } else if (byte <= 0x7F) {
             entry.instruction_class = InstructionClass::two_op;
             entry.number = static_cast<uint8_t>(byte & 0x1F);
+            entry.form = OperandForm::two_fixed;
             const uint8_t first = (byte & 0x40) ? variable : small_constant;
             const uint8_t second = (byte & 0x20) ? variable : small_constant;
             entry.fixed_types = static_cast<uint8_t>(first << 6 | second << 4 | 0x0F);
         } else if (byte <= 0xAF) {
             entry.instruction_class = InstructionClass::one_op;
             entry.number = static_cast<uint8_t>(byte & 0x0F);
+            entry.form = OperandForm::one_fixed;
             entry.fixed_types = static_cast<uint8_t>(((byte >> 4) & 3) << 6 | 0x3F);
         } else if (byte <= 0xBF) {
             entry.instruction_class = InstructionClass::zero_op;
             entry.number = static_cast<uint8_t>(byte & 0x0F);
+            entry.form = OperandForm::none;
             entry.fixed_types = 0xFF;
         } else {
             entry.instruction_class = InstructionClass::variable_form;
@@ -296,11 +316,12 @@ void prepare_opcode_map(int version)
             const bool eight_arguments = entry.number == 0x2C || entry.number == 0x3A;
             entry.form = eight_arguments ? OperandForm::type_word : OperandForm::type_byte;
         }
-        // An extended instruction takes its entry from the second byte.
+        // An extended instruction takes its entry from the second byte; it counts as
+        // illegal until then, so that the decoder's test for illegal opcodes catches it.
         entry.info = entry.form == OperandForm::extended
                          ? &illegal_opcode
                          : &lookup_opcode(entry.instruction_class, entry.number, version);
-        fill_operand_kinds(entry);
+        fill_from_info(entry);
         opcode_map.by_byte[byte] = entry;
     }
     for (int number = 0; number < 64; ++number) {
@@ -309,7 +330,7 @@ void prepare_opcode_map(int version)
         entry.number = static_cast<uint8_t>(number);
         entry.form = OperandForm::type_byte;
         entry.info = &lookup_opcode(InstructionClass::extended, number, version);
-        fill_operand_kinds(entry);
+        fill_from_info(entry);
         opcode_map.by_extended_number[number] = entry;
     }
 }

@@ -53,13 +53,22 @@ struct OpcodeInfo {
     FlowKind flow;
 };
 
-// What follows the opcode byte before the operands.
+// How the operands follow the opcode byte.
 enum class OperandForm : uint8_t {
-    fixed = 0,      // the types come from the opcode byte (long and short forms)
-    type_byte = 1,  // a byte of four types
-    type_word = 2,  // a word of eight types: the two calls with up to eight arguments
-    extended = 3,   // a second byte gives the extended opcode number, then a type byte
+    two_fixed = 0,     // long form: two, their types in the opcode byte
+    one_fixed = 1,     // short form: one, its type in the opcode byte
+    none = 2,          // short form without operands
+    type_byte = 3,     // a byte of four types
+    type_word = 4,     // a word of eight types: the two calls with up to eight arguments
+    extended = 5,      // a second byte gives the extended opcode number, then a type byte
 };
+
+// An entry's flags: what follows the operands, and the opcode's flow.
+inline constexpr uint8_t entry_stores = 1;
+inline constexpr uint8_t entry_branches = 2;
+inline constexpr uint8_t entry_has_text = 4;
+inline constexpr uint8_t entry_stops = 8;     // flow stop
+inline constexpr uint8_t entry_illegal = 16;  // flow illegal
 
 // All that the opcode byte alone says, for one version. The decoder reads the entry of
 // its byte instead of classifying the byte and resolving the opcode on every
@@ -69,9 +78,10 @@ struct OpcodeEntry {
     InstructionClass instruction_class;
     uint8_t number;
     OperandForm form;
-    // For the fixed form: the types as a type byte gives them, the first in the top two
-    // bits, omitted (3) after the last.
+    // For the fixed forms: the types as a type byte gives them, the first in the top two
+    // bits.
     uint8_t fixed_types;
+    uint8_t flags;  // entry_stores ... entry_illegal, from info
     // The effective kind (an OperandKind) of each operand position: [0] for a constant,
     // [1] for a variable. An operand that names a variable names it directly when given
     // as a constant, and through the variable it reads when given as a variable; any

@@ -50,6 +50,60 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     EXPECT_EQ(routine_number_at(0x444, false), 0);
 }
 
+TEST(DisassemblyState, LineQuestionsSeeLabelsAddedAfterAnAnswer)
+{
+    StoryBuilder story = code_story(3);
+    zdisasm_test::ScanSession session(story, true);
+    note_routine(0x500);
+    note_label(0x520);
+    assign_numbers();
+    // Ascending lines, as the listing asks: nothing before the label, then the label.
+    EXPECT_EQ(label_number_at(0x501, false), 0);
+    EXPECT_EQ(label_number_at(0x508, false), 0);
+    EXPECT_EQ(label_number_at(0x520, false), 1);
+    EXPECT_EQ(label_number_at(0x530, false), 0);
+    // A label between the lines already answered, and numbers given afresh.
+    note_label(0x508);
+    assign_numbers();
+    EXPECT_EQ(label_number_at(0x508, false), 1);
+    EXPECT_EQ(label_number_at(0x50A, false), 0);
+    EXPECT_EQ(label_number_at(0x520, false), 2);
+    EXPECT_EQ(label_number_at(0x508, true), 1);
+    // Another routine with a label at the same address as a line just answered.
+    note_routine(0x600);
+    note_label(0x640);
+    assign_numbers();
+    EXPECT_EQ(label_number_at(0x520, false), 0);
+    EXPECT_EQ(label_number_at(0x640, false), 1);
+    EXPECT_EQ(routine_number_at(0x500, true), 1);
+    EXPECT_EQ(label_number_at(0x520, false), 2);
+    EXPECT_EQ(label_number_at(0x640, false), 0);
+}
+
+TEST(DisassemblyState, RoutineLookUpsOnEitherSideOfStretchBoundaries)
+{
+    StoryBuilder story = code_story(3);
+    zdisasm_test::ScanSession session(story, true);
+    // Routines on and around 512-byte boundaries, one stretch with none, and a far one.
+    const uint32_t routines[] = {0x3FE, 0x400, 0x402, 0x5FE, 0xA00, 0x8000};
+    for (uint32_t address : routines) {
+        note_routine(address);
+    }
+    assign_numbers();
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(routine_number_at(routines[i], false), i + 1) << std::hex << routines[i];
+    }
+    for (uint32_t missing : {0u, 0x200u, 0x3FCu, 0x401u, 0x600u, 0x800u, 0x9FEu, 0xA02u, 0x7FFEu, 0x8002u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(routine_number_at(missing, false), 0) << std::hex << missing;
+    }
+    // A routine noted once the numbers are given is found as well.
+    note_routine(0x600);
+    EXPECT_EQ(routine_number_at(0x600, false), 0);
+    assign_numbers();
+    EXPECT_EQ(routine_number_at(0x600, false), 5);
+    EXPECT_EQ(routine_number_at(0x8000, false), 7);
+}
+
 TEST(DisassemblyState, RoutinesInsideTheDataStretchAreNotNumbered)
 {
     StoryBuilder story = code_story(3);

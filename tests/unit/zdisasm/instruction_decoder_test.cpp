@@ -171,6 +171,54 @@ TEST(InstructionDecoder, EmbeddedTextIsSkippedUpToItsLastWord)
     EXPECT_EQ(code_scan.pc, after);
 }
 
+struct StraddleCase {
+    const char* what;
+    uint32_t at;
+    std::vector<uint8_t> bytes;
+    uint32_t length;
+};
+
+// The story's bytes come from the resident part and 512-byte pages: an instruction or a
+// text that runs from one into the next reads on without a seam.
+TEST(InstructionDecoder, InstructionsAndTextAcrossPageBoundaries)
+{
+    // The resident part ends at 0x400; pages start every 0x200 after it. ADD #01,#02 -> sp
+    // and PRINT with three words of text, the last with its top bit set.
+    const std::vector<uint8_t> add = {0x14, 0x01, 0x02, 0x00};
+    const std::vector<uint8_t> print = {0xB2, 0x11, 0x11, 0x22, 0x22, 0x80, 0x00};
+    const StraddleCase cases[] = {
+        {"ADD from the resident part into the first page", 0x3FE, add, 4},
+        {"ADD with its store byte on the next page", 0x5FD, add, 4},
+        {"ADD with its opcode the last byte of a page", 0x5FF, add, 4},
+        {"PRINT whose last word is split by the page end", 0x5FC, print, 7},
+        {"PRINT whose middle word starts the next page", 0x5FD, print, 7},
+        {"PRINT from the resident part into the first page", 0x3FB, print, 7},
+    };
+    for (bool analysis : {true, false}) {
+        for (const StraddleCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            StoryBuilder story = code_story(3);
+            story.set_bytes(c.at, c.bytes);
+            ScanSession session(story, analysis, 0);
+            code_scan.pc = c.at;
+            code_scan.body_start = c.at;
+            DecodedInstruction instruction;
+            EXPECT_EQ(decode_instruction(instruction), StepResult::next_instruction);
+            EXPECT_EQ(code_scan.pc, c.at + c.length);
+            EXPECT_EQ(instruction.end, c.at + c.length);
+            if (c.bytes[0] == 0x14) {
+                ASSERT_EQ(instruction.operand_count, 2);
+                EXPECT_EQ(instruction.operands[0].value, 1);
+                EXPECT_EQ(instruction.operands[1].value, 2);
+                EXPECT_EQ(instruction.operands[1].end_address, c.at + 3);
+                EXPECT_TRUE(instruction.has_store);
+            } else {
+                EXPECT_EQ(instruction.text_start, c.at + 1);
+            }
+        }
+    }
+}
+
 struct CheckCase {
     const char* what;
     std::vector<uint8_t> bytes;
