@@ -1,0 +1,99 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "instruction_listing.h"
+#include "listing_pieces.h"
+#include "output_formatter.h"
+#include "story_session.h"
+
+namespace {
+
+std::string pending()
+{
+    return std::string(pending_text.text, pending_text.length);
+}
+
+struct PieceCase {
+    const char* format;  // what the call prints, for the failure message
+    std::function<void()> call;
+    std::string expected;  // as printf prints the format
+};
+
+// The listing's formats and the corners of the conversions they use: widths a number
+// fills, exceeds or falls short of, negative numbers under "0", the widest values.
+TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
+{
+    const std::vector<PieceCase> cases = {
+        {"%04d of 7", [] { emit<"%04d">(7); }, "0007"},
+        {"%04d of 9999", [] { emit<"%04d">(9999); }, "9999"},
+        {"%04d of 10000", [] { emit<"%04d">(10000); }, "10000"},
+        {"%04d of 12345", [] { emit<"%04d">(12345); }, "12345"},
+        {"%04d of -5", [] { emit<"%04d">(-5); }, "-005"},
+        {"%04d of -12345", [] { emit<"%04d">(-12345); }, "-12345"},
+        {"%03d of 0", [] { emit<"%03d">(0); }, "000"},
+        {"%d of INT_MIN", [] { emit<"%d">(-2147483647 - 1); }, "-2147483648"},
+        {"%u of UINT_MAX", [] { emit<"%u">(4294967295u); }, "4294967295"},
+        {"%02x of 0xab", [] { emit<"%02x">(uint8_t{0xab}); }, "ab"},
+        {"%02x of 0x100", [] { emit<"%02x">(0x100u); }, "100"},
+        {"%02x of 0x1ff", [] { emit<"%02x">(0x1ffu); }, "1ff"},
+        {"#%04x of 0", [] { emit<"#%04x">(0u); }, "#0000"},
+        {"#%04x of 0xbeef", [] { emit<"#%04x">(0xbeefu); }, "#beef"},
+        {"%5lx of 0x1f", [] { emit<"%5lx:  ">(0x1ful); }, "   1f:  "},
+        {"%5lx of 0x123456", [] { emit<"%5lx:  ">(0x123456ul); }, "123456:  "},
+        {"%lx of 0", [] { emit<"%lx">(0ul); }, "0"},
+        {"%lx of 0xffffffff", [] { emit<"%lx">(0xfffffffful); }, "ffffffff"},
+        {"%c%04d: ", [] { emit<"%c%04d: ">('L', 42); }, "L0042: "},
+        {"%c%02x", [] { emit<"%c%02x">('G', 0x0bu); }, "G0b"},
+        {"local%d", [] { emit<"local%d">(14); }, "local14"},
+        {"\\n%31s", [] { emit<"\n%31s">(""); }, "\n" + std::string(31, ' ')},
+        {"[%s]", [] { emit<"[%s]">("sp"); }, "[sp]"},
+        {"'%c'", [] { emit<"'%c'">('x'); }, "'x'"},
+        {"%-6s|", [] { emit<"%-6s|">("ab"); }, "ab    |"},
+        {"%8s|", [] { emit<"%8s|">("ab"); }, "      ab|"},
+        {"%-4d|", [] { emit<"%-4d|">(7); }, "7   |"},
+        {"%5d", [] { emit<"%5d">(-42); }, "  -42"},
+        {"100%%", [] { emit<"100%%">(); }, "100%"},
+        {"plain text", [] { emit<"       ">(); }, "       "},
+    };
+    for (const PieceCase& piece : cases) {
+        reset_listing_text();
+        piece.call();
+        EXPECT_EQ(pending(), piece.expected) << piece.format;
+    }
+    reset_listing_text();
+}
+
+// The pending line holds 512 characters: a line that grows past it is handed over in
+// parts, and a single piece longer than that goes out on its own, with nothing lost or
+// reordered either way.
+TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
+{
+    reset_formatter();
+    set_width(0);
+    reset_listing_text();
+    std::string long_piece;
+    for (int i = 0; i < 700; ++i)
+        long_piece.push_back(static_cast<char>('a' + i % 26));
+    std::string expected;
+    const std::string out = capture_output([&] {
+        for (int i = 0; i < 100; ++i)
+            emit<"%c%04d ">('L', i);
+        emit_text(long_piece.data(), long_piece.size());
+        emit<"\n">();
+        flush_listing_text();
+    });
+    for (int i = 0; i < 100; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "L%04d ", i);
+        expected += number;
+    }
+    expected += long_piece + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(pending_text.length, 0u);
+    reset_formatter();
+}
+
+}  // namespace
