@@ -268,6 +268,65 @@ int format_simply(char* out, int room, const char* format, va_list arguments)
 
 } // namespace
 
+namespace {
+
+// The first of the eight characters of block (in memory order) whose stops bit is set.
+size_t first_stop(uint64_t stops)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(stops)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(stops)) / 8;
+}
+
+// Sets the top bit of each byte outside 0x20 to 0x7E (a byte below 0x20 or above 0x7E
+// sets it in one of the two tests); the lowest such bit is exact, whatever borrows and
+// carries do above it.
+uint64_t stops_in(uint64_t block)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t tops = 0x8080808080808080u;
+    return (((block - 0x20 * ones) & ~block) | ((block + 0x01 * ones) | block)) & tops;
+}
+
+// The number of characters 0x20 to 0x7E that text starts with (at most length), copied
+// to out as they are scanned, eight at a time: out has room for length + 8, since a
+// whole block is copied even where the run ends inside it.
+size_t copy_plain_run(const char* text, size_t length, char* out)
+{
+    size_t end = 0;
+    while (length - end >= 8) {
+        uint64_t block;
+        std::memcpy(&block, text + end, 8);
+        std::memcpy(out + end, &block, 8);
+        const uint64_t stops = stops_in(block);
+        if (stops != 0)
+            return end + first_stop(stops);
+        end += 8;
+    }
+    if (end == length)
+        return end;
+    if (length >= 8) {
+        // The rest as one block that ends at the end: it overlaps characters already
+        // found plain, which raise no bit of their own nor a borrow or carry into those
+        // above them.
+        const size_t at = length - 8;
+        uint64_t block;
+        std::memcpy(&block, text + at, 8);
+        std::memcpy(out + at, &block, 8);
+        const uint64_t stops = stops_in(block);
+        return stops != 0 ? at + first_stop(stops) : length;
+    }
+    // Fewer than eight: one unsigned comparison a character.
+    while (end < length && static_cast<unsigned char>(text[end] - 0x20) < 0x5F) {
+        out[end] = text[end];
+        ++end;
+    }
+    return end;
+}
+
+} // namespace
+
 int format_text(char* out, size_t room, const char* format, va_list arguments)
 {
     if (room == 0)
@@ -354,60 +413,7 @@ void print_text(const char* text, size_t length)
         if (!f.line_start_pending && f.column <= f.display_width) {
             const size_t room = static_cast<size_t>(f.display_width + 1 - f.column);
             const size_t limit = length - i < room ? length : i + room;
-            // Copied as they are scanned, eight at a time: the room takes a whole block
-            // even where the run ends inside it.
-            char* const out = buffer_room(limit - i + 8);
-            size_t end = i;
-            bool stopped = false;
-            // Eight characters at a time while none of them lies outside 0x20 to 0x7E
-            // (a byte below 0x20 or above 0x7E sets its top bit in one of the two tests;
-            // the lowest such bit is exact, whatever borrows and carries do above it).
-            constexpr uint64_t ones = 0x0101010101010101u;
-            constexpr uint64_t tops = 0x8080808080808080u;
-            while (limit - end >= 8) {
-                uint64_t block;
-                std::memcpy(&block, text + end, 8);
-                std::memcpy(out + (end - i), &block, 8);
-                const uint64_t below = (block - 0x20 * ones) & ~block & tops;
-                const uint64_t above = ((block + 0x01 * ones) | block) & tops;
-                if ((below | above) != 0) {
-                    // The first character outside, in memory order.
-                    const uint64_t stops = below | above;
-                    if constexpr (std::endian::native == std::endian::little)
-                        end += static_cast<size_t>(std::countr_zero(stops)) / 8;
-                    else
-                        end += static_cast<size_t>(std::countl_zero(stops)) / 8;
-                    stopped = true;
-                    break;
-                }
-                end += 8;
-            }
-            // The rest of a run of eight or more as one block that ends at the limit: it
-            // overlaps characters already found plain, which raise no bit of their own
-            // nor a borrow or carry into those above them.
-            if (!stopped && end < limit && limit - i >= 8) {
-                const size_t at = limit - 8;
-                uint64_t block;
-                std::memcpy(&block, text + at, 8);
-                std::memcpy(out + (at - i), &block, 8);
-                const uint64_t stops = ((block - 0x20 * ones) & ~block & tops) | (((block + 0x01 * ones) | block) & tops);
-                if (stops != 0) {
-                    if constexpr (std::endian::native == std::endian::little)
-                        end = at + static_cast<size_t>(std::countr_zero(stops)) / 8;
-                    else
-                        end = at + static_cast<size_t>(std::countl_zero(stops)) / 8;
-                } else {
-                    end = limit;
-                }
-                stopped = true;
-            }
-            // Fewer than eight: 0x20 to 0x7E, one unsigned comparison a character.
-            if (!stopped) {
-                while (end < limit && static_cast<unsigned char>(text[end] - 0x20) < 0x5F) {
-                    out[end - i] = text[end];
-                    ++end;
-                }
-            }
+            const size_t end = i + copy_plain_run(text + i, limit - i, buffer_room(limit - i + 8));
             if (end > i) {
                 f.used += end - i;
                 f.column += static_cast<int>(end - i);
