@@ -6,6 +6,7 @@
 #include "disassembly_state.h"
 #include "fatal.h"
 #include "instruction_listing.h"
+#include "listing_pieces.h"
 #include "output_formatter.h"
 #include "story_file.h"
 
@@ -80,18 +81,21 @@ StepResult visit_body_in_analysis()
     return StepResult::body_failed;
 }
 
+// The header line goes out through the listing's pending text, whose formats are read
+// when the program is compiled, and is handed over before the formatter's indentation
+// changes or anything else prints.
 void print_routine_header(uint32_t header, uint32_t locals)
 {
     const char* prefix = header == code_scan.main_start ? "\nMain r" : "\nR";
     if (listing_options.labels) {
-        print_formatted("%soutine %c%04d, %d local", prefix, listing_options.alternate_syntax ? 'r' : 'R',
-                        routine_number_at(header, true), static_cast<int>(locals));
+        const int32_t number = routine_number_at(header, true);
+        emit<"%soutine %c%04d, %d local">(prefix, listing_options.alternate_syntax ? 'r' : 'R', number,
+                                          static_cast<int>(locals));
     } else {
-        print_formatted("%soutine %lx, %d local", prefix, static_cast<unsigned long>(header),
-                        static_cast<int>(locals));
+        emit<"%soutine %lx, %d local">(prefix, static_cast<unsigned long>(header), static_cast<int>(locals));
     }
     if (locals != 1) {
-        print_formatted("s");
+        emit<"s">();
     }
 }
 
@@ -130,20 +134,26 @@ StepResult visit_body_in_output()
     code_scan.locals_count = locals;
     print_routine_header(header, locals);
     if (story_header.version <= 4) {
-        print_formatted(" (");
+        emit<" (">();
+        flush_listing_text();
         set_indent(true);
         for (uint32_t i = 0; i < locals; ++i) {
             if (i > 0) {
-                print_formatted(", ");
+                emit<", ">();
             }
-            print_formatted("%04x", static_cast<unsigned>(fetch_word(code_scan.pc)));
+            // What comes before a read goes out before it: a read past the end of the
+            // file ends the program, and the pending text would be lost.
+            flush_listing_text();
+            emit<"%04x">(static_cast<unsigned>(fetch_word(code_scan.pc)));
         }
+        flush_listing_text();
         set_indent(false);
-        print_formatted(")");
+        emit<")">();
     }
-    print_formatted("\n");
+    emit<"\n">();
+    flush_listing_text();
     print_action_notes(header);
-    print_formatted("\n");
+    print_text("\n", 1);
     return walk_instructions();
 }
 
