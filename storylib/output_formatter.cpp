@@ -355,9 +355,9 @@ void print_formatted(const char* format, ...)
         if (formatter.display_width == 0) {
             write_ended_lines();
             std::putchar(c);
-        }
-        else if (c != 0)
+        } else if (c != 0) {
             put_char(c);
+        }
         return;
     }
     char small[256];
@@ -369,10 +369,19 @@ void print_formatted(const char* format, ...)
         text = va_arg(arguments, const char*);
         length = static_cast<int>(std::strlen(text));
     } else {
-        va_list simple;
-        va_copy(simple, arguments);
-        length = format_simply(small, static_cast<int>(sizeof small), format, simple);
-        va_end(simple);
+        // A format without a conversion is its own text.
+        size_t plain = 0;
+        while (format[plain] != '\0' && format[plain] != '%')
+            ++plain;
+        if (format[plain] == '\0') {
+            text = format;
+            length = static_cast<int>(plain);
+        } else {
+            va_list simple;
+            va_copy(simple, arguments);
+            length = format_simply(small, static_cast<int>(sizeof small), format, simple);
+            va_end(simple);
+        }
     }
     if (length < 0) {
         // Formatted whole into a buffer that grows, so a long path or symbol name wraps
