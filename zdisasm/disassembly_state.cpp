@@ -16,8 +16,7 @@ InformNameTables inform_tables{};
 
 namespace {
 
-// The walk of the analysis pass meets routines in ascending order, so inserting at the
-// end is the common case; the records are kept sorted for binary search.
+// The records are kept sorted by address for binary search.
 std::vector<RoutineRecord>::iterator search_routines(uint32_t address)
 {
     return std::lower_bound(routine_list.begin(), routine_list.end(), address,
@@ -73,15 +72,16 @@ struct CurrentRecordCache {
 
 CurrentRecordCache current_cache;
 
+// Room for the labels of most routines, made at a routine's first label.
 constexpr size_t first_label_room = 8;
 
 // Where label_number_at found (or would have inserted) its last label.
 size_t label_hint = 0;
 
 // The listing asks whether each line has a label, in ascending order: the last answer
-// holds for every address from just after the label before it up to the next label
-// (last), so most lines take one comparison. Any change to the routine list, to the
-// labels or to their numbers drops it.
+// holds for every address from just after the label before it (first) up to and
+// including the next label (first + span), so most lines take one comparison. Any change
+// to the routine list, to the labels or to their numbers drops it.
 struct LineLabelAnswer {
     bool valid = false;
     uint32_t routine = 0;  // the current routine it was found for
@@ -184,8 +184,7 @@ void note_label(uint32_t address)
     }
     auto& labels = record->labels;
     if (labels.empty()) {
-        // Most routines have a few labels: room for them at once spares the reallocations
-        // of growing one at a time.
+        // Room for them at once spares the reallocations of growing one at a time.
         labels.reserve(first_label_room);
     }
     // Jumps go forward more often than not, so a new label is often the highest yet.

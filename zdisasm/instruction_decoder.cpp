@@ -12,8 +12,8 @@ namespace {
 // window, bounds-checked against it; every other byte goes through fetch_byte, which
 // then may make another page current. A page's bytes stay in place until the cache
 // reads another page into their node, which takes a fetch_byte outside the window: the
-// window is taken afresh after each one, and at the start of each instruction (the
-// listing reads the story between instructions).
+// window is taken afresh after each one (the decoder's own, and the extent's widening),
+// and after the listing has printed a line, since that reads the story too.
 struct CodeWindow {
     const uint8_t* bytes = nullptr;
     uint32_t first = 0;
@@ -63,7 +63,7 @@ uint8_t next_byte_through_cache(uint32_t at, CodeWindow& window)
 
 // Embedded text ends with the word whose top bit is set; only the top bytes decide, but
 // every byte of the text is read (and so checked) as a word is.
-void skip_text(uint32_t& pc, CodeWindow& window)
+[[gnu::always_inline]] inline void skip_text(uint32_t& pc, CodeWindow& window)
 {
     for (;;) {
         uint32_t offset = pc - window.first;
@@ -128,44 +128,53 @@ constexpr uint32_t analysis_attention =
     kind_bit(OperandKind::variable) | kind_bit(OperandKind::routine) | kind_bit(OperandKind::label);
 constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 
+// The decoding functions take the pass (analysis) and whether the record is filled in
+// (recorded) as template arguments, and are inlined into the walk, which then keeps the
+// place and the window in registers and pays no call per instruction or operand. The
+// analysis pass's walk only needs where each instruction ends and what it names, so it
+// leaves the record alone; decode_instruction always fills it in.
+
 // Reads the operand at position index, of the given type; false when a check fails.
-// The decoding functions are inlined into the walk, which then keeps the place and the
-// window in registers and pays no call per instruction or operand.
+template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline bool take_operand(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                int index, OperandType type, uint32_t& pc, CodeWindow& window,
-                                                uint32_t attention)
+                                                int index, OperandType type, uint32_t& pc, CodeWindow& window)
 {
+    constexpr uint32_t attention = analysis ? analysis_attention : output_attention;
     const auto kind = static_cast<OperandKind>(entry.operand_kinds[type == OperandType::variable][index]);
+    const uint16_t value = type == OperandType::large_constant ? next_word(pc, window) : next_byte(pc, window);
     Operand& operand = instruction.operands[index];
-    operand.type = type;
-    operand.kind = kind;
-    operand.value = type == OperandType::large_constant ? next_word(pc, window) : next_byte(pc, window);
-    operand.end_address = pc;
-    operand.target = 0;
-    instruction.operand_count = index + 1;
+    if constexpr (recorded) {
+        operand.type = type;
+        operand.kind = kind;
+        operand.value = value;
+        operand.end_address = pc;
+        operand.target = 0;
+        instruction.operand_count = index + 1;
+    }
     if ((attention & kind_bit(kind)) == 0) {
         return true;
     }
 
-    const bool analysis = attention == analysis_attention;
     switch (kind) {
     case OperandKind::variable:
-        return !names_missing_local(operand.value);
+        return !names_missing_local(value);
     case OperandKind::routine:
         code_scan.pc = pc;
-        widen_extent(operand.value);
+        widen_extent(value);
         window = window_at(pc);
         return true;
     default: {  // a label
-        const int64_t target = int64_t{pc} + static_cast<int16_t>(operand.value) - 2;
+        const int64_t target = int64_t{pc} + static_cast<int16_t>(value) - 2;
         if (analysis && target < int64_t{code_scan.low}) {
             return false;
         }
-        operand.target = static_cast<uint32_t>(target);
-        if (analysis && listing_options.labels) {
-            note_label(operand.target);
+        if constexpr (recorded) {
+            operand.target = static_cast<uint32_t>(target);
         }
-        raise_high_water(operand.target);
+        if (analysis && listing_options.labels) {
+            note_label(static_cast<uint32_t>(target));
+        }
+        raise_high_water(static_cast<uint32_t>(target));
         return true;
     }
     }
@@ -174,19 +183,19 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 // The operands of the fixed forms, whose count and types the opcode byte gives; and
 // those of a type byte or word, two bits a type from the most significant pair of the
 // 16 bits, up to the first omitted one. False when a check fails.
+template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline bool take_operands(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                 uint32_t& pc, CodeWindow& window, uint32_t attention)
+                                                 uint32_t& pc, CodeWindow& window)
 {
+    const auto first_type = static_cast<OperandType>(entry.fixed_types >> 6);
+    const auto second_type = static_cast<OperandType>((entry.fixed_types >> 4) & 3);
     uint32_t types;
     switch (entry.form) {
     case OperandForm::two_fixed:
-        return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
-                            attention) &&
-               take_operand(instruction, entry, 1, static_cast<OperandType>((entry.fixed_types >> 4) & 3), pc, window,
-                            attention);
+        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, window) &&
+               take_operand<analysis, recorded>(instruction, entry, 1, second_type, pc, window);
     case OperandForm::one_fixed:
-        return take_operand(instruction, entry, 0, static_cast<OperandType>(entry.fixed_types >> 6), pc, window,
-                            attention);
+        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, window);
     case OperandForm::none:
         return true;
     case OperandForm::type_word:
@@ -201,57 +210,67 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
         if (type == OperandType::omitted) {
             return true;
         }
-        if (!take_operand(instruction, entry, index, type, pc, window, attention)) {
+        if (!take_operand<analysis, recorded>(instruction, entry, index, type, pc, window)) {
             return false;
         }
     }
     return true;
 }
 
+template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline StepResult take_trailer(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                      uint32_t& pc, CodeWindow& window, bool analysis)
+                                                      uint32_t& pc, CodeWindow& window)
 {
     if (entry.flags & entry_stores) {
-        instruction.has_store = true;
-        instruction.store_variable = next_byte(pc, window);
-        if (analysis && names_missing_local(instruction.store_variable)) {
+        const uint8_t variable = next_byte(pc, window);
+        if constexpr (recorded) {
+            instruction.has_store = true;
+            instruction.store_variable = variable;
+        }
+        if (analysis && names_missing_local(variable)) {
             return StepResult::body_failed;
         }
     }
     if (entry.flags & entry_branches) {
-        instruction.has_branch = true;
         const uint8_t first = next_byte(pc, window);
-        instruction.branch_on_true = (first & 0x80) != 0;
-        int32_t offset;
-        if (first & 0x40) {
-            instruction.long_branch = false;
-            offset = first & 0x3F;
-        } else {
-            instruction.long_branch = true;
-            offset = ((first & 0x3F) << 8) | next_byte(pc, window);
+        const bool long_branch = (first & 0x40) == 0;
+        int32_t offset = first & 0x3F;
+        if (long_branch) {
+            offset = offset << 8 | next_byte(pc, window);
             if (offset & 0x2000) {
                 offset -= 0x4000;
             }
         }
-        instruction.branch_offset = offset;
+        if constexpr (recorded) {
+            instruction.has_branch = true;
+            instruction.branch_on_true = (first & 0x80) != 0;
+            instruction.long_branch = long_branch;
+            instruction.branch_offset = offset;
+        }
         if (offset != 0 && offset != 1) {
             const int64_t target = int64_t{pc} + offset - 2;
             if (analysis && target < int64_t{code_scan.body_start}) {
                 return StepResult::body_failed;
             }
-            instruction.branch_target = static_cast<uint32_t>(target);
-            if (analysis && listing_options.labels) {
-                note_label(instruction.branch_target);
+            if constexpr (recorded) {
+                instruction.branch_target = static_cast<uint32_t>(target);
             }
-            raise_high_water(instruction.branch_target);
+            if (analysis && listing_options.labels) {
+                note_label(static_cast<uint32_t>(target));
+            }
+            raise_high_water(static_cast<uint32_t>(target));
         }
     }
     if (entry.flags & entry_has_text) {
-        instruction.has_text = true;
-        instruction.text_start = pc;
+        if constexpr (recorded) {
+            instruction.has_text = true;
+            instruction.text_start = pc;
+        }
         skip_text(pc, window);
     }
-    instruction.end = pc;
+    if constexpr (recorded) {
+        instruction.end = pc;
+    }
     if ((entry.flags & entry_stops) && code_scan.high_water < pc) {
         return StepResult::body_complete;
     }
@@ -260,43 +279,51 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 
 // The window comes from the caller, which keeps it from one instruction to the next
 // while nothing else reads the story.
+template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline StepResult decode_at(DecodedInstruction& instruction, uint32_t& pc,
-                                                   CodeWindow& window, bool analysis)
+                                                   CodeWindow& window)
 {
-    // Every field but the operands starts afresh (clearing the eight operands as well
-    // costs more than the rest of a short instruction): take_operands writes an operand
-    // whole before operand_count takes it in, and nothing reads past operand_count.
-    instruction.operand_count = 0;
-    instruction.has_store = false;
-    instruction.store_variable = 0;
-    instruction.has_branch = false;
-    instruction.branch_on_true = false;
-    instruction.long_branch = false;
-    instruction.branch_offset = 0;
-    instruction.branch_target = 0;
-    instruction.has_text = false;
-    instruction.text_start = 0;
-    instruction.end = 0;
-    instruction.start = pc;
+    if constexpr (recorded) {
+        // Every field but the operands starts afresh (clearing the eight operands as well
+        // costs more than the rest of a short instruction): take_operands writes an
+        // operand whole before operand_count takes it in, and nothing reads past
+        // operand_count.
+        instruction.operand_count = 0;
+        instruction.has_store = false;
+        instruction.store_variable = 0;
+        instruction.has_branch = false;
+        instruction.branch_on_true = false;
+        instruction.long_branch = false;
+        instruction.branch_offset = 0;
+        instruction.branch_target = 0;
+        instruction.has_text = false;
+        instruction.text_start = 0;
+        instruction.end = 0;
+        instruction.start = pc;
+    }
     const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, window)];
     if (entry->flags & entry_illegal) {
         if (entry->form == OperandForm::extended) {
             entry = &opcode_map.by_extended_number[next_byte(pc, window) & 0x3F];
         }
         if (entry->flags & entry_illegal) {
-            instruction.instruction_class = entry->instruction_class;
-            instruction.number = entry->number;
-            instruction.info = entry->info;
+            if constexpr (recorded) {
+                instruction.instruction_class = entry->instruction_class;
+                instruction.number = entry->number;
+                instruction.info = entry->info;
+            }
             return StepResult::body_failed;
         }
     }
-    instruction.instruction_class = entry->instruction_class;
-    instruction.number = entry->number;
-    instruction.info = entry->info;
-    if (!take_operands(instruction, *entry, pc, window, analysis ? analysis_attention : output_attention)) {
+    if constexpr (recorded) {
+        instruction.instruction_class = entry->instruction_class;
+        instruction.number = entry->number;
+        instruction.info = entry->info;
+    }
+    if (!take_operands<analysis, recorded>(instruction, *entry, pc, window)) {
         return StepResult::body_failed;
     }
-    return take_trailer(instruction, *entry, pc, window, analysis);
+    return take_trailer<analysis, recorded>(instruction, *entry, pc, window);
 }
 
 void prepare_decoding()
@@ -313,40 +340,60 @@ StepResult decode_instruction(DecodedInstruction& instruction)
     prepare_decoding();
     uint32_t pc = code_scan.pc;
     CodeWindow window = window_at(pc);
-    const StepResult result = decode_at(instruction, pc, window, code_scan.in_analysis);
+    const StepResult result = code_scan.in_analysis ? decode_at<true, true>(instruction, pc, window)
+                                                    : decode_at<false, true>(instruction, pc, window);
     code_scan.pc = pc;
     return result;
 }
 
-StepResult walk_instructions()
+namespace {
+
+// Between the instructions of the analysis pass nothing reads the story.
+StepResult walk_in_analysis()
 {
-    prepare_decoding();
-    code_scan.high_water = code_scan.pc;
-    DecodedInstruction instruction;
-    const bool analysis = code_scan.in_analysis;
+    DecodedInstruction unused;
     uint32_t pc = code_scan.pc;
-    // Between the instructions of the analysis pass nothing reads the story; the listing
-    // does, so the output pass takes the window afresh for each line.
     CodeWindow window = window_at(pc);
     for (;;) {
-        if (!analysis) {
-            print_line_prefix(pc);
-            window = window_at(pc);
-        }
-        const StepResult result = decode_at(instruction, pc, window, analysis);
+        const StepResult result = decode_at<true, false>(unused, pc, window);
         code_scan.pc = pc;
         if (result == StepResult::body_failed) {
-            if (!analysis) {
-                flush_listing_text();
-            }
             return result;
-        }
-        if (!analysis) {
-            print_instruction(instruction);
         }
         raise_high_water(pc);
         if (result == StepResult::body_complete) {
             return result;
         }
     }
+}
+
+// The listing reads the story, so the window is taken afresh for each line.
+StepResult walk_in_output()
+{
+    DecodedInstruction instruction;
+    uint32_t pc = code_scan.pc;
+    for (;;) {
+        print_line_prefix(pc);
+        CodeWindow window = window_at(pc);
+        const StepResult result = decode_at<false, true>(instruction, pc, window);
+        code_scan.pc = pc;
+        if (result == StepResult::body_failed) {
+            flush_listing_text();
+            return result;
+        }
+        print_instruction(instruction);
+        raise_high_water(pc);
+        if (result == StepResult::body_complete) {
+            return result;
+        }
+    }
+}
+
+}  // namespace
+
+StepResult walk_instructions()
+{
+    prepare_decoding();
+    code_scan.high_water = code_scan.pc;
+    return code_scan.in_analysis ? walk_in_analysis() : walk_in_output();
 }

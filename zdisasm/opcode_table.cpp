@@ -271,6 +271,8 @@ void fill_from_info(OpcodeEntry& entry)
         const OperandKind table_kind = index <= 3 ? entry.info->operand_kinds[index] : OperandKind::value;
         const OperandKind as_variable =
             table_kind == OperandKind::variable ? OperandKind::indirect_variable : OperandKind::variable;
+        // Every kind comes from the rows above: a kind outside the enumeration would be a
+        // row written wrongly, caught here once a story rather than once an operand.
         for (OperandKind kind : {table_kind, as_variable}) {
             if (static_cast<unsigned>(kind) > 14) {
                 fatal_format("\nFatal: bad operand type (%d)\n", static_cast<int>(kind));
