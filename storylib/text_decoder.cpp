@@ -92,7 +92,7 @@ void build_alphabet_table()
 struct PendingRun {
     char text[128];
     size_t length = 0;
-    unsigned flushes = 0;  // tried, whether or not anything waited
+    unsigned flushes = 0;  // calls of flush_run, whether or not anything waited
 };
 
 PendingRun pending_run;
