@@ -209,6 +209,24 @@ int expand_abbreviation(size_t entry, uint32_t string)
     return count;
 }
 
+// The Z-character after an abbreviation bank's code: the entry. Returns the number of
+// characters the expansion stands for.
+template <bool limited>
+__attribute__((noinline)) int take_abbreviation_entry(DecodeState& s, int z, int depth, int* budget,
+                                                      uint32_t max_words)
+{
+    const int entry = 32 * (s.pending_bank - 1) + z;
+    s.pending_bank = 0;
+    if (depth >= max_abbreviation_depth || max_words != 0)
+        return 0;
+    flush_before_read(story_header.abbreviations + 2u * entry);
+    uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
+    if constexpr (limited)
+        return decode_at_depth<true>(string, depth + 1, budget);
+    else
+        return expand_abbreviation(static_cast<size_t>(entry), string);
+}
+
 // Every Z-character the step table leaves to the general path. Kept out of the loop
 // over the string, so that the loop keeps its few variables in registers.
 template <bool limited>
@@ -217,16 +235,7 @@ __attribute__((noinline)) void take_general_code(DecodeState& s, int z, int dept
 {
     const int version = story_header.version;
     if (s.pending_bank != 0) {
-        int entry = 32 * (s.pending_bank - 1) + z;
-        s.pending_bank = 0;
-        if (depth < max_abbreviation_depth && max_words == 0) {
-            flush_before_read(story_header.abbreviations + 2u * entry);
-            uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
-            if constexpr (limited)
-                s.count += decode_at_depth<true>(string, depth + 1, budget);
-            else
-                s.count += expand_abbreviation(static_cast<size_t>(entry), string);
-        }
+        s.count += take_abbreviation_entry<limited>(s, z, depth, budget, max_words);
         s.current = s.locked;
     } else if (s.escape_stage == 1) {
         s.escape_high = z;
@@ -320,6 +329,14 @@ __attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& 
             l.waiting = true;
             return true;
         }
+    } else if (s.pending_bank != 0) {
+        // (An escape never waits at the same time.)
+        pending_run.length = l.length;
+        l.count += take_abbreviation_entry<limited>(s, z, depth, budget, max_words);
+        l.length = pending_run.length;
+        l.row = l.locked_row;
+        l.waiting = false;
+        return true;
     }
     pending_run.length = l.length;
     s.current = l.row / 32;
