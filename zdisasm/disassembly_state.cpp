@@ -189,14 +189,14 @@ void note_label(uint32_t address)
     }
     // Jumps go forward more often than not, so a new label is often the highest yet.
     if (labels.empty() || labels.back().address < address) {
-        line_label_answer = LineLabelAnswer{};
+        line_label_answer.valid = false;
         labels.push_back(LabelRecord{address, 0});
         return;
     }
     auto found = std::lower_bound(labels.begin(), labels.end(), address,
                                   [](const LabelRecord& label, uint32_t key) { return label.address < key; });
     if (found->address != address) {
-        line_label_answer = LineLabelAnswer{};
+        line_label_answer.valid = false;
         labels.insert(found, LabelRecord{address, 0});
     }
 }
@@ -214,6 +214,10 @@ namespace {
         // a hint, checked against the sorted labels, so a stale one costs a search and
         // nothing else.
         size_t place = label_hint;
+        // The label of an operand or branch is most often the first one after the line.
+        if (insist && place < labels.size() && labels[place].address == address) {
+            return labels[place].number;
+        }
         if (place < labels.size() && labels[place].address < address) {
             ++place;
         }
