@@ -21,8 +21,11 @@ bool alternate()
     return listing_options.alternate_syntax;
 }
 
+// A warning follows the lines already ended, also where the listing and its warnings go
+// to one file: the ended lines are written first (the line under way comes after it).
 void warn(const char* message)
 {
+    flush_output();
     std::fputs(message, stderr);
 }
 
@@ -244,6 +247,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     const uint16_t value = operand.value;
     switch (operand.kind) {
     case OperandKind::unexpected:
+        flush_output();
         std::fprintf(stderr, "\nWarning: Unexpected Parameter #%d near %05lx\n", index,
                      static_cast<unsigned long>(operand.end_address));
         print_constant(value, small);

@@ -173,6 +173,26 @@ TEST(RoutineDiscovery, DataStretchWhoseEndWasNeverSet)
     EXPECT_NE(dumped.out.find("\n[End of data at 403]\n\n[End of code at 404]\n"), std::string::npos) << dumped.out;
 }
 
+// Where the listing and its warnings go to one file, a warning stands just before the
+// line it is about, however much of the listing is held for writing.
+TEST(RoutineDiscovery, WarningStandsBeforeItsLineInOneFile)
+{
+    ScratchDir dir;
+    const std::string path = data_to_the_end_story().write(dir.file("story.z5"));
+    RunResult run = run_program("/bin/sh", {"-c", "\"$0\" \"$1\" 2>&1", tool_path("zdisasm"), path});
+    EXPECT_EQ(run.status, 0);
+    const std::string warning = "\nWarning: found call to nonexistent routine!\n";
+    const size_t at = run.out.find(warning);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    // Before it: whole lines of the listing, the routine's heading last but for blank lines.
+    EXPECT_NE(run.out.rfind("Main routine", at), std::string::npos) << run.out;
+    EXPECT_EQ(run.out[at - 1], '\n') << run.out;
+    // After it: the line of the call.
+    const std::string next_line = run.out.substr(at + warning.size(), run.out.find('\n', at + warning.size()) - at - warning.size());
+    EXPECT_NE(next_line.find("CALL"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n[End of file]\n", at), std::string::npos) << run.out;
+}
+
 // A later sweep that fails below the stretch an earlier sweep found restarts the stretch
 // at that failure, so the stretch never ends below its start.
 TEST(RoutineDiscovery, DataStretchMetBelowItsStartByALaterSweep)
