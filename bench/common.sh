@@ -45,3 +45,34 @@ peak_kib()
     done
     echo "$peak"
 }
+
+# time_in_rounds JSON RUNS COMMAND...: times every command RUNS times and writes the
+# medians to JSON in hyperfine's export layout ("results", each with "command", "median"
+# and "times"). The runs go in rounds of one run of each command after the other, so that
+# the commands compared share whatever the machine does meanwhile: on a virtual machine
+# whole stretches of runs can be much slower than others, and timing one command's runs
+# all before the next one's would charge such a stretch to one of them only.
+time_in_rounds()
+{
+    json=$1
+    rounds=$2
+    shift 2
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        hyperfine --style none --runs 1 --warmup 1 -N --export-json "$json.$round" "$@" >/dev/null 2>&1
+        round=$((round + 1))
+    done
+    /usr/bin/python3 - "$json" "$rounds" <<'PY'
+import json, statistics, sys
+out, rounds = sys.argv[1], int(sys.argv[2])
+results = None
+for round in range(1, rounds + 1):
+    for i, r in enumerate(json.load(open("%s.%d" % (out, round)))["results"]):
+        if results is None or len(results) <= i:
+            results = (results or []) + [{"command": r["command"], "times": []}]
+        results[i]["times"] += r["times"]
+for r in results:
+    r["median"] = statistics.median(r["times"])
+json.dump({"results": results}, open(out, "w"))
+PY
+}

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Times `zdisasm` and `zdisasm -d -a` on every story of the corpus against `xxd` on the
-# same file (the yardstick), median of several runs, all three in one hyperfine run, and
+# same file (the yardstick), median of several runs taken in rounds of one run each, and
 # measures zdisasm's peak resident memory with both option sets.
 # Target: each ratio at most 1.5, peak resident memory at most 4 MiB (4096 KiB).
 #
@@ -27,8 +27,7 @@ status=0
 for story in "$corpus"/*.z[1-8]; do
     [ -f "$story" ] || continue
     name=$(basename "$story")
-    hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
-        "$zdisasm $story" "$zdisasm -d -a $story" "xxd $story" >/dev/null 2>&1
+    time_in_rounds "$work/$name.json" "$runs" "$zdisasm $story" "$zdisasm -d -a $story" "xxd $story"
     plain_peak=$(peak_kib "$zdisasm" "$story")
     dumped_peak=$(peak_kib "$zdisasm" -d -a "$story")
     peak=$(( plain_peak > dumped_peak ? plain_peak : dumped_peak ))

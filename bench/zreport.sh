@@ -26,9 +26,7 @@ status=0
 for story in "$corpus"/*.z[1-8]; do
     [ -f "$story" ] || continue
     name=$(basename "$story")
-    # Both commands in one hyperfine run, so they share the machine's state.
-    hyperfine --style none --runs "$runs" --warmup 2 -N --export-json "$work/$name.json" \
-        "$zreport -f $story" "xxd $story" >/dev/null 2>&1
+    time_in_rounds "$work/$name.json" "$runs" "$zreport -f $story" "xxd $story"
     peak=$(peak_kib "$zreport" -f "$story")
     /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
 import json, sys
