@@ -450,6 +450,38 @@ void print_text(const char* text, size_t length)
     }
 }
 
+void print_plain_text(const char* text, size_t length)
+{
+    OutputFormatter& f = formatter;
+    if (f.display_width == 0) {
+        print_text(text, length);
+        return;
+    }
+    while (length > 0) {
+        const void* feed = std::memchr(text, '\n', length);
+        const size_t run = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;
+        if (run > 0) {
+            // What print_text does with a run that fits on the line and needs no
+            // indentation: it goes on the line whole.
+            if ((!f.line_start_pending || (f.column <= f.display_width && effective_indent() <= 1)) &&
+                run <= static_cast<size_t>(f.display_width + 1 - std::min(f.column, f.display_width + 1))) {
+                f.line_start_pending = false;
+                std::memcpy(buffer_room(run), text, run);
+                f.used += run;
+                f.column += static_cast<int>(run);
+            } else {
+                print_text(text, run);
+            }
+        }
+        if (feed == nullptr)
+            return;
+        f.line_start_pending = true;
+        end_line(current_line_length());
+        text += run + 1;
+        length -= run + 1;
+    }
+}
+
 void put_char(int c)
 {
     if (c == '\v' || c == '\t')

@@ -32,6 +32,9 @@ int format_text(char* out, size_t room, const char* format, va_list arguments);
 // Prints length characters of text as print_formatted prints its formatted text (so,
 // when wrapping, a character 0 ends it).
 void print_text(const char* text, size_t length);
+// The same for text the caller knows to hold only characters 0x20 to 0x7E and line feeds,
+// without looking for anything else in it.
+void print_plain_text(const char* text, size_t length);
 void put_char(int c);
 void set_indent(bool on);
 // A negative width is taken as 0: no wrapping.

@@ -107,14 +107,15 @@ void flush_listing_text()
         return;
     }
     // Without a character 0 the pieces would go to the formatter whole, one after the
-    // other: the same as all of them in one call.
-    if (pending.may_hold_zero) {
+    // other: the same as all of them in one call, which needs no scan for characters the
+    // formatter treats specially when there are none.
+    if (pending.holds_other_characters) {
         print_pieces(pending.text, pending.length);
     } else {
-        print_text(pending.text, pending.length);
+        print_plain_text(pending.text, pending.length);
     }
     pending.length = 0;
-    pending.may_hold_zero = false;
+    pending.holds_other_characters = false;
 }
 
 void print_long_piece(const char* text, size_t length)
@@ -190,54 +191,49 @@ void print_instruction_hex(const DecodedInstruction& instruction)
 {
     // Everything before an embedded string is the instruction's own bytes in order:
     // opcode byte(s), type byte or word, operands, store byte, branch bytes. Each is
-    // "%02x " (spelled out here: with -d this is the busiest part of the listing).
+    // "%02x ", and "..." stands for the string; up to eight columns are padded to the
+    // width of eight (spelt out here: with -d this is the busiest part of the listing,
+    // and the padded columns are one piece of the same length every time).
     static constexpr char hex_digits[] = "0123456789abcdef";
+    constexpr size_t padded_width = 8 * 3;
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
     char columns_text[128];
+    std::memset(columns_text, ' ', padded_width);
     size_t used = 0;
     int columns = 0;
-    for (uint32_t address = instruction.start; address < bytes_end && used + 3 < sizeof columns_text;) {
+    for (uint32_t address = instruction.start; address < bytes_end && used + 6 < sizeof columns_text;) {
         const uint8_t byte = fetch_byte(address);
         columns_text[used++] = hex_digits[byte >> 4];
         columns_text[used++] = hex_digits[byte & 15];
         columns_text[used++] = ' ';
         ++columns;
     }
-    columns_text[used] = '\0';
-    emit_text(columns_text, used);
     if (instruction.has_text) {
-        emit<"...">();
+        std::memcpy(columns_text + used, "...", 3);
+        used += 3;
         ++columns;
     }
     if (columns <= 8) {
-        static constexpr char blank_columns[] = "                        ";  // 8 x "   "
-        emit_text(blank_columns + 3 * columns, sizeof blank_columns - 1 - 3 * columns);
+        emit_text(columns_text, padded_width);
     } else {
+        emit_text(columns_text, used);
         emit<"\n%31s">("");
     }
 }
 
 void print_opcode_name(const OpcodeInfo& info)
 {
-    // The name in a column 16 wide (so "CHECK_ARG_COUNT" keeps one space).
-    char name[32];
-    std::size_t length = std::strlen(info.name);
-    if (length > sizeof name - 1) {
-        length = sizeof name - 1;
+    // The name in a column 16 wide (so "CHECK_ARG_COUNT" keeps one space), spelt from
+    // all 16 bytes of the table's name with no branch on its length or its letters.
+    char name[16];
+    const int shift = alternate() ? 'a' - 'A' : 0;
+    for (std::size_t i = 0; i < sizeof name; ++i) {
+        const char c = info.name[i];
+        const int capital = static_cast<unsigned char>(c - 'A') < 26;
+        const int padding = c == '\0';
+        name[i] = static_cast<char>(c + capital * shift + padding * ' ');
     }
-    std::memcpy(name, info.name, length);
-    if (alternate()) {
-        for (std::size_t i = 0; i < length; ++i) {
-            if (name[i] >= 'A' && name[i] <= 'Z') {
-                name[i] = static_cast<char>(name[i] - 'A' + 'a');
-            }
-        }
-    }
-    if (length < 16) {
-        std::memset(name + length, ' ', 16 - length);
-        length = 16;
-    }
-    emit_text(name, length);
+    emit_text(name, sizeof name);
 }
 
 void spell_operand(const DecodedInstruction& instruction, int index)

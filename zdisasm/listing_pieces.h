@@ -84,7 +84,9 @@ consteval PieceConversion next_conversion(const PieceFormat<n>& format, std::siz
 struct PendingText {
     char text[512];
     std::size_t length = 0;
-    bool may_hold_zero = false;  // a %c of character 0, which ends the formatter's piece
+    // Every piece is the listing's own text, characters 0x20 to 0x7E and line feeds, but
+    // for a %c outside them (such as character 0, which ends the formatter's piece).
+    bool holds_other_characters = false;
 };
 
 extern PendingText pending_text;
@@ -192,8 +194,8 @@ inline void append_conversion(Argument argument)
         static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
         static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
         const char c = static_cast<char>(static_cast<int>(argument));
-        if (c == '\0')
-            pending_text.may_hold_zero = true;
+        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n')
+            pending_text.holds_other_characters = true;
         if constexpr (conversion.width == 0)
             append(&c, 1);
         else

@@ -47,7 +47,9 @@ enum class FlowKind : int {
 };
 
 struct OpcodeInfo {
-    const char* name;
+    // Padded with character 0: the listing spells every name from 16 bytes (the longest,
+    // "CHECK_ARG_COUNT", has 15 characters).
+    char name[16];
     OperandKind operand_kinds[4];
     ResultKind result;
     FlowKind flow;
