@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "fatal.h"
@@ -71,6 +72,41 @@ TEST(OutputFormatter, ContinuationLinesStartAtTheIndentColumn)
               "        Delta,\n"
               "        Epsilon\n"
               "next line\n");
+}
+
+// Text known to be plain is printed as any other text: lines that fit go out whole, a
+// longer one breaks at its last space, an exact fit stays one line, and continuation
+// lines keep their indentation.
+TEST(OutputFormatter, PlainTextWrapsAsAnyText)
+{
+    struct Case {
+        int width;
+        const char* first;   // printed before the indentation is set
+        const char* second;  // printed with the indentation set, if not null
+        const char* expected;
+    };
+    const Case cases[] = {
+        {79, "short line\nand another\n", nullptr, "short line\nand another\n"},
+        {10, "abcd efghijk\n", nullptr, "abcd\nefghijk\n"},
+        {10, "0123456789\n", nullptr, "0123456789\n"},
+        {10, "01234567890\n", nullptr, "0123456789\n0\n"},
+        {10, "\n\nab\n", nullptr, "\n\nab\n"},
+        {20, "Flags:  ", "Alpha, Beta, Gamma, Delta\n", "Flags:  Alpha, Beta,\n        Gamma, Delta\n"},
+        {0, "no wrapping at all, however long the line may run\n", nullptr,
+         "no wrapping at all, however long the line may run\n"},
+    };
+    for (const Case& c : cases) {
+        Fresh f(c.width);
+        std::string out = capture_output([&] {
+            print_plain_text(c.first, std::strlen(c.first));
+            if (c.second != nullptr) {
+                set_indent(true);
+                print_plain_text(c.second, std::strlen(c.second));
+                set_indent(false);
+            }
+        });
+        EXPECT_EQ(out, c.expected) << c.width << " " << c.first;
+    }
 }
 
 TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
