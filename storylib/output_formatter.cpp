@@ -450,36 +450,62 @@ void print_text(const char* text, size_t length)
     }
 }
 
-void print_plain_text(const char* text, size_t length)
+namespace {
+
+// What print_text does with a run of plain characters and no line feed.
+void print_plain_run(const char* text, size_t run)
 {
     OutputFormatter& f = formatter;
-    if (f.display_width == 0) {
+    // A run that fits on the line and needs no indentation goes on the line whole.
+    if ((!f.line_start_pending || (f.column <= f.display_width && effective_indent() <= 1)) &&
+        run <= static_cast<size_t>(f.display_width + 1 - std::min(f.column, f.display_width + 1))) {
+        f.line_start_pending = false;
+        std::memcpy(buffer_room(run), text, run);
+        f.used += run;
+        f.column += static_cast<int>(run);
+    } else {
+        print_text(text, run);
+    }
+}
+
+// What print_text does with a line feed.
+void end_plain_line()
+{
+    formatter.line_start_pending = true;
+    end_line(current_line_length());
+}
+
+}  // namespace
+
+void print_plain_text(const char* text, size_t length)
+{
+    if (formatter.display_width == 0) {
         print_text(text, length);
         return;
     }
     while (length > 0) {
         const void* feed = std::memchr(text, '\n', length);
         const size_t run = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;
-        if (run > 0) {
-            // What print_text does with a run that fits on the line and needs no
-            // indentation: it goes on the line whole.
-            if ((!f.line_start_pending || (f.column <= f.display_width && effective_indent() <= 1)) &&
-                run <= static_cast<size_t>(f.display_width + 1 - std::min(f.column, f.display_width + 1))) {
-                f.line_start_pending = false;
-                std::memcpy(buffer_room(run), text, run);
-                f.used += run;
-                f.column += static_cast<int>(run);
-            } else {
-                print_text(text, run);
-            }
-        }
+        if (run > 0)
+            print_plain_run(text, run);
         if (feed == nullptr)
             return;
-        f.line_start_pending = true;
-        end_line(current_line_length());
+        end_plain_line();
         text += run + 1;
         length -= run + 1;
     }
+}
+
+void print_plain_line(const char* text, size_t length)
+{
+    if (formatter.display_width == 0) {
+        print_text(text, length);
+        print_text("\n", 1);
+        return;
+    }
+    if (length > 0)
+        print_plain_run(text, length);
+    end_plain_line();
 }
 
 void put_char(int c)

@@ -35,6 +35,8 @@ void print_text(const char* text, size_t length);
 // The same for text the caller knows to hold only characters 0x20 to 0x7E and line feeds,
 // without looking for anything else in it.
 void print_plain_text(const char* text, size_t length);
+// print_plain_text of text without a line feed, and then of a line feed.
+void print_plain_line(const char* text, size_t length);
 void put_char(int c);
 void set_indent(bool on);
 // A negative width is taken as 0: no wrapping.

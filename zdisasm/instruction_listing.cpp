@@ -111,11 +111,15 @@ void flush_listing_text()
     // formatter treats specially when there are none.
     if (pending.holds_other_characters) {
         print_pieces(pending.text, pending.length);
+    } else if (pending.line_feeds == 1 && pending.text[pending.length - 1] == '\n') {
+        // Most often a whole line, with its line feed at the end.
+        print_plain_line(pending.text, pending.length - 1);
     } else {
         print_plain_text(pending.text, pending.length);
     }
     pending.length = 0;
     pending.holds_other_characters = false;
+    pending.line_feeds = 0;
 }
 
 void print_long_piece(const char* text, size_t length)

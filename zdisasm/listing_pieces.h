@@ -87,6 +87,9 @@ struct PendingText {
     // Every piece is the listing's own text, characters 0x20 to 0x7E and line feeds, but
     // for a %c outside them (such as character 0, which ends the formatter's piece).
     bool holds_other_characters = false;
+    // The line feeds in text: only a format's own text brings them (a %c of one counts
+    // as another character), so they are counted when the program is compiled.
+    std::size_t line_feeds = 0;
 };
 
 extern PendingText pending_text;
@@ -194,7 +197,7 @@ inline void append_conversion(Argument argument)
         static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
         static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
         const char c = static_cast<char>(static_cast<int>(argument));
-        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n')
+        if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
             pending_text.holds_other_characters = true;
         if constexpr (conversion.width == 0)
             append(&c, 1);
@@ -270,8 +273,17 @@ template <auto format, std::size_t from, typename... Arguments>
 inline void append_from(Arguments... arguments)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
-    if constexpr (conversion.literal_end > from)
+    if constexpr (conversion.literal_end > from) {
         append(format.text + from, conversion.literal_end - from);
+        constexpr std::size_t line_feeds = [] {
+            std::size_t count = 0;
+            for (std::size_t i = from; i < conversion.literal_end; ++i)
+                count += format.text[i] == '\n';
+            return count;
+        }();
+        if constexpr (line_feeds > 0)
+            pending_text.line_feeds += line_feeds;
+    }
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
     } else if constexpr (conversion.type == '%') {

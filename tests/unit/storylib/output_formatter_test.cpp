@@ -107,6 +107,24 @@ TEST(OutputFormatter, PlainTextWrapsAsAnyText)
         });
         EXPECT_EQ(out, c.expected) << c.width << " " << c.first;
     }
+    // A line handed over without its line feed ends as if it had one.
+    struct LineCase {
+        int width;
+        const char* text;
+        const char* expected;
+    };
+    const LineCase lines[] = {
+        {79, "a whole line", "a whole line\n"},
+        {10, "abcd efghijk", "abcd\nefghijk\n"},
+        {10, "01234567890", "0123456789\n0\n"},
+        {10, "", "\n"},
+        {0, "no wrapping at all, however long the line may run", "no wrapping at all, however long the line may run\n"},
+    };
+    for (const LineCase& c : lines) {
+        Fresh f(c.width);
+        EXPECT_EQ(capture_output([&] { print_plain_line(c.text, std::strlen(c.text)); }), c.expected)
+            << c.width << " " << c.text;
+    }
 }
 
 TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
