@@ -327,23 +327,6 @@ size_t copy_plain_run(const char* text, size_t length, char* out)
 
 } // namespace
 
-int format_text(char* out, size_t room, const char* format, va_list arguments)
-{
-    if (room == 0)
-        return std::vsnprintf(out, room, format, arguments);
-    // format_simply works on a copy of the arguments, so that a conversion it does not
-    // know leaves them whole for vsnprintf.
-    va_list simple;
-    va_copy(simple, arguments);
-    const int length = format_simply(out, static_cast<int>(room) - 1, format, simple);
-    va_end(simple);
-    if (length >= 0) {
-        out[length] = '\0';
-        return length;
-    }
-    return std::vsnprintf(out, room, format, arguments);
-}
-
 void print_formatted(const char* format, ...)
 {
     va_list arguments;

@@ -25,10 +25,6 @@ extern bool inform_syntax;
 
 // Each call is formatted whole, however long, and then wrapped character by character.
 void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Formats into out (room bytes, always terminated) as vsnprintf does and returns the same
-// length, with the common conversions done without the general printf machinery; for
-// callers that assemble a line before printing it.
-int format_text(char* out, size_t room, const char* format, va_list arguments);
 // Prints length characters of text as print_formatted prints its formatted text (so,
 // when wrapping, a character 0 ends it).
 void print_text(const char* text, size_t length);
