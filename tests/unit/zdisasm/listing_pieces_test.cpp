@@ -48,7 +48,7 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
         {"%c%04d: ", [] { emit<"%c%04d: ">('L', 42); }, "L0042: "},
         {"%c%02x", [] { emit<"%c%02x">('G', 0x0bu); }, "G0b"},
         {"local%d", [] { emit<"local%d">(14); }, "local14"},
-        {"\\n%31s", [] { emit<"\n%31s">(""); }, "\n" + std::string(31, ' ')},
+        {"\\n%31s", [] { emit<"\n%31s">(""); }, std::string("\n").append(31, ' ')},
         {"[%s]", [] { emit<"[%s]">("sp"); }, "[sp]"},
         {"'%c'", [] { emit<"'%c'">('x'); }, "'x'"},
         {"%-6s|", [] { emit<"%-6s|">("ab"); }, "ab    |"},
