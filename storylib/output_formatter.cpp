@@ -147,6 +147,13 @@ void end_line(size_t length)
         write_ended_lines();
 }
 
+// A line feed in the text: the line ends where it is.
+void end_line_at_feed()
+{
+    formatter.line_start_pending = true;
+    end_line(current_line_length());
+}
+
 } // namespace
 
 namespace {
@@ -412,8 +419,7 @@ void print_text(const char* text, size_t length)
                 i = end;
                 // Most runs end a line.
                 if (i < length && text[i] == '\n') {
-                    f.line_start_pending = true;
-                    end_line(current_line_length());
+                    end_line_at_feed();
                     ++i;
                 }
                 continue;
@@ -423,8 +429,7 @@ void print_text(const char* text, size_t length)
             break;
         if (text[i] == '\n') {
             // What put_char does with a line feed: the line ends where it is.
-            f.line_start_pending = true;
-            end_line(current_line_length());
+            end_line_at_feed();
             ++i;
             continue;
         }
@@ -451,13 +456,6 @@ void print_plain_run(const char* text, size_t run)
     }
 }
 
-// What print_text does with a line feed.
-void end_plain_line()
-{
-    formatter.line_start_pending = true;
-    end_line(current_line_length());
-}
-
 }  // namespace
 
 void print_plain_text(const char* text, size_t length)
@@ -473,7 +471,7 @@ void print_plain_text(const char* text, size_t length)
             print_plain_run(text, run);
         if (feed == nullptr)
             return;
-        end_plain_line();
+        end_line_at_feed();
         text += run + 1;
         length -= run + 1;
     }
@@ -488,7 +486,7 @@ void print_plain_line(const char* text, size_t length)
     }
     if (length > 0)
         print_plain_run(text, length);
-    end_plain_line();
+    end_line_at_feed();
 }
 
 void put_char(int c)

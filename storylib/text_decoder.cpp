@@ -97,7 +97,8 @@ struct PendingRun {
 
 PendingRun pending_run;
 
-// The run never holds a character 0, so it prints as a "%s" of it would.
+// The run holds only plain characters and line feeds, so it prints as a "%s" of it would,
+// and the formatter need not look for anything else in it.
 void flush_run()
 {
     ++pending_run.flushes;
@@ -105,7 +106,7 @@ void flush_run()
         return;
     const size_t length = pending_run.length;
     pending_run.length = 0;
-    print_text(pending_run.text, length);
+    print_plain_text(pending_run.text, length);
 }
 
 // c is one the run takes.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disassembly_state.h"
+#include "hex_text.h"
 #include "inform_names.h"
 #include "listing_pieces.h"
 #include "object_table.h"
@@ -29,9 +30,13 @@ void warn(const char* message)
     std::fputs(message, stderr);
 }
 
-const char* stack_operand()
+void print_stack_operand()
 {
-    return alternate() ? "sp" : "(SP)+";
+    if (alternate()) {
+        emit<"sp">();
+    } else {
+        emit<"(SP)+">();
+    }
 }
 
 void print_string_number(int32_t number)
@@ -83,11 +88,9 @@ bool print_named(const NamedValue (&names)[n], int value)
 
 PendingText pending_text;
 
-namespace {
-
 // In pieces of at most 79 characters, the most one call of the formatter takes; a
 // character 0 ends its piece, as it ends a "%s".
-void print_pieces(const char* text, size_t length)
+void print_long_piece(const char* text, size_t length)
 {
     constexpr size_t piece = 79;
     for (size_t from = 0; from < length; from += piece) {
@@ -97,8 +100,6 @@ void print_pieces(const char* text, size_t length)
         print_text(text + from, end - from);
     }
 }
-
-}  // namespace
 
 void flush_listing_text()
 {
@@ -110,7 +111,7 @@ void flush_listing_text()
     // other: the same as all of them in one call, which needs no scan for characters the
     // formatter treats specially when there are none.
     if (pending.holds_other_characters) {
-        print_pieces(pending.text, pending.length);
+        print_long_piece(pending.text, pending.length);
     } else if (pending.line_feeds == 1 && pending.text[pending.length - 1] == '\n') {
         // Most often a whole line, with its line feed at the end.
         print_plain_line(pending.text, pending.length - 1);
@@ -120,11 +121,6 @@ void flush_listing_text()
     pending.length = 0;
     pending.holds_other_characters = false;
     pending.line_feeds = 0;
-}
-
-void print_long_piece(const char* text, size_t length)
-{
-    print_pieces(text, length);
 }
 
 void reset_listing_text()
@@ -198,7 +194,6 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // "%02x ", and "..." stands for the string; up to eight columns are padded to the
     // width of eight (spelt out here: with -d this is the busiest part of the listing,
     // and the padded columns are one piece of the same length every time).
-    static constexpr char hex_digits[] = "0123456789abcdef";
     constexpr size_t padded_width = 8 * 3;
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
     char columns_text[128];
@@ -207,9 +202,9 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     int columns = 0;
     for (uint32_t address = instruction.start; address < bytes_end && used + 6 < sizeof columns_text;) {
         const uint8_t byte = fetch_byte(address);
-        columns_text[used++] = hex_digits[byte >> 4];
-        columns_text[used++] = hex_digits[byte & 15];
-        columns_text[used++] = ' ';
+        std::memcpy(columns_text + used, hex_byte(byte), 2);
+        columns_text[used + 2] = ' ';
+        used += 3;
         ++columns;
     }
     if (instruction.has_text) {
@@ -270,11 +265,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     }
     case OperandKind::variable:
         if (value == 0) {
-            if (alternate()) {
-                emit<"sp">();
-            } else {
-                emit<"(SP)+">();
-            }
+            print_stack_operand();
         } else {
             print_variable_name(value);
         }
@@ -350,13 +341,13 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         }
         break;
     case OperandKind::indirect_variable:
+        emit<"[">();
         if (value == 0) {
-            emit<"[%s]">(stack_operand());
+            print_stack_operand();
         } else {
-            emit<"[">();
             print_variable_name(value);
-            emit<"]">();
         }
+        emit<"]">();
         break;
     case OperandKind::property:
         flush_listing_text();
