@@ -13,6 +13,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "listing_syntax.h"
+
 template <std::size_t n>
 struct PieceFormat {
     char text[n]{};
@@ -184,7 +186,10 @@ template <PieceConversion conversion, typename Argument>
 inline void append_conversion(Argument argument)
 {
     constexpr char type = conversion.type;
-    if constexpr (type == 's') {
+    if constexpr (type == 's' && std::is_same_v<Argument, SyntaxText>) {
+        static_assert(conversion.width == 0, "a syntax's spelling takes no width");
+        append(argument.text, argument.length);
+    } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
         const char* text = argument;

@@ -89,7 +89,7 @@ void print_routine_header(uint32_t header, uint32_t locals)
     const char* prefix = header == code_scan.main_start ? "\nMain r" : "\nR";
     if (listing_options.labels) {
         const int32_t number = routine_number_at(header, true);
-        emit<"%soutine %c%04d, %d local">(prefix, listing_options.alternate_syntax ? 'r' : 'R', number,
+        emit<"%soutine %c%04d, %d local">(prefix, listing_options.syntax->routine_letter, number,
                                           static_cast<int>(locals));
     } else {
         emit<"%soutine %lx, %d local">(prefix, static_cast<unsigned long>(header), static_cast<int>(locals));
