@@ -98,48 +98,6 @@ bool print_named(const NamedValue (&names)[n], int value)
 
 }  // namespace
 
-PendingText pending_text;
-
-// In pieces of at most 79 characters, the most one call of the formatter takes; a
-// character 0 ends its piece, as it ends a "%s".
-void print_long_piece(const char* text, size_t length)
-{
-    constexpr size_t piece = 79;
-    for (size_t from = 0; from < length; from += piece) {
-        const size_t to = std::min(length, from + piece);
-        const void* zero = std::memchr(text + from, '\0', to - from);
-        const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : to;
-        print_text(text + from, end - from);
-    }
-}
-
-void flush_listing_text()
-{
-    PendingText& pending = pending_text;
-    if (pending.length == 0) {
-        return;
-    }
-    // Without a character 0 the pieces would go to the formatter whole, one after the
-    // other: the same as all of them in one call, which needs no scan for characters the
-    // formatter treats specially when there are none.
-    if (pending.holds_other_characters) {
-        print_long_piece(pending.text, pending.length);
-    } else if (pending.line_feeds == 1 && pending.text[pending.length - 1] == '\n') {
-        // Most often a whole line, with its line feed at the end.
-        print_plain_line(pending.text, pending.length - 1);
-    } else {
-        print_plain_text(pending.text, pending.length);
-    }
-    pending.length = 0;
-    pending.holds_other_characters = false;
-    pending.line_feeds = 0;
-}
-
-void reset_listing_text()
-{
-    pending_text = PendingText{};
-}
-
 void print_line_prefix(uint32_t pc)
 {
     if (listing_options.labels) {
@@ -192,7 +150,6 @@ void print_instruction(const DecodedInstruction& instruction)
         print_quoted_zstring(address);
     }
     emit<"\n">();
-    flush_listing_text();
 }
 
 void print_instruction_hex(const DecodedInstruction& instruction)
@@ -350,13 +307,11 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         emit<"]">();
         break;
     case OperandKind::property:
-        flush_listing_text();
         if (!print_property_name(inform_tables.property_names_start, value)) {
             print_constant(value, small);
         }
         break;
     case OperandKind::attribute:
-        flush_listing_text();
         if (!print_attribute_name(inform_tables.attribute_names_start, value)) {
             print_constant(value, small);
         }
@@ -406,7 +361,6 @@ void print_variable_name(uint32_t variable)
         return;
     }
     if (listing_options.symbolic) {
-        flush_listing_text();
         if (print_global_name(variable - 16)) {
             return;
         }
@@ -437,11 +391,8 @@ bool print_object_short_name(uint32_t object_number)
 void print_quoted_zstring(uint32_t& address)
 {
     emit<"\"">();
-    flush_listing_text();
     decode_zstring(address);
     emit<"\"">();
-    // The text area prints around it directly.
-    flush_listing_text();
 }
 
 void hex_dump_range(uint32_t first, uint32_t last)
@@ -477,7 +428,6 @@ void hex_dump_range(uint32_t first, uint32_t last)
             }
         }
         emit<"\n">();
-        flush_listing_text();
         if (line > 0xFFFFFFFFu - 16) {
             break;
         }

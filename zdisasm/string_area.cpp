@@ -64,7 +64,6 @@ void print_text_area(uint32_t start)
         }
         print_quoted_zstring(address);
         emit<"\n">();
-        flush_listing_text();
         address = round_up(address, version_params.packed_scale);
         ++number;
     }

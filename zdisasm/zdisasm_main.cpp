@@ -43,7 +43,6 @@ void reset_program_state()
 {
     reset_option_scanner();
     reset_formatter();
-    reset_listing_text();
     clear_symbol_table();
     reset_disassembly_state();
     clear_discovery_state();
