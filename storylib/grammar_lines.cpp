@@ -23,11 +23,6 @@ uint32_t unpack_routine(uint32_t packed)
     return packed * version_params.packed_scale + story_header.routines_offset * version_params.length_scale;
 }
 
-// The packed form of a routine address, as grammar version 2 routine tokens hold it.
-uint32_t pack_routine(uint32_t address)
-{
-    return (address - story_header.routines_offset * version_params.length_scale) / version_params.packed_scale;
-}
 
 void print_attribute_token(uint32_t attribute, uint32_t attribute_names)
 {
@@ -438,6 +433,12 @@ void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start,
     }
     if (!printed)
         print_formatted("\n");
+}
+
+// The packed form of a routine address, as grammar version 2 routine tokens hold it.
+uint32_t pack_routine(uint32_t address)
+{
+    return (address - story_header.routines_offset * version_params.length_scale) / version_params.packed_scale;
 }
 
 bool uses_parsing_routine(uint32_t routine_address, uint32_t verb_table_start, uint32_t verb_count)

@@ -19,4 +19,6 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
 void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start, uint32_t verb_count,
                                     ParserType type, bool byte_preposition_numbers,
                                     uint32_t preposition_table_start, uint32_t attribute_names);
+// The packed form of a routine address, as grammar version 2 routine tokens hold it.
+uint32_t pack_routine(uint32_t address);
 bool uses_parsing_routine(uint32_t routine_address, uint32_t verb_table_start, uint32_t verb_count);

@@ -26,38 +26,134 @@ struct RoutineIndex {
 
 RoutineIndex routine_index;
 
-// The grammar lines of every action, gathered in one walk over the verb tables in table
-// order, so that each action routine's note does not walk the whole grammar again. Built
-// for the verb-table layouts whose lines have a fixed place for the action; a walk that
-// would read past the end of the story, or a grammar of more lines than any game has,
-// leaves the notes to the walk per action (which reports a bad read where it happens).
+// The grammar lines of every action, and for grammar version 2 the lines that name each
+// parsing routine, gathered in one walk over the grammar in table order, so that each
+// routine's note is a binary search rather than a walk of the whole grammar. A walk that
+// would read past the end of the story, or a grammar of more lines (or a line of more
+// tokens) than any game has, leaves the notes to the walks per routine, which report a
+// bad read where it happens: the walk here only reads what can be read.
 struct ActionLine {
     uint32_t action;
     uint32_t line;
     uint32_t verb;
+    uint32_t objects;  // Infocom's version 6 entries: 1 or 2 objects; 0 otherwise
 };
 
-struct ActionLineIndex {
+// A grammar version 2 line with a routine token naming the routine (packed, as the
+// token holds it).
+struct RoutineLine {
+    uint32_t packed;
+    uint32_t line;
+    uint32_t verb;
+};
+
+struct GrammarIndex {
     bool built = false;
     bool usable = false;
-    std::vector<ActionLine> lines;  // by action, table order within an action
+    std::vector<ActionLine> action_lines;    // by action, table order within an action
+    std::vector<RoutineLine> routine_lines;  // by routine, table order within a routine
 };
 
-ActionLineIndex action_lines;
+GrammarIndex grammar_index;
 
-constexpr size_t most_indexed_lines = 4096;
+constexpr size_t most_indexed_lines = 16384;
+constexpr uint32_t most_line_tokens = 64;
+
+void open_note(const char* heading)
+{
+    print_formatted("%s", heading);
+    print_formatted("        ");
+    set_indent(true);
+}
 
 bool readable(uint32_t address, uint32_t bytes)
 {
     return uint64_t{address} + bytes <= story.story_size;
 }
 
-bool gather_action_lines()
+bool room_for_line()
+{
+    return grammar_index.action_lines.size() < most_indexed_lines;
+}
+
+// Infocom's version 6 grammar: a record of four words per verb (the action of the verb
+// alone, then the tables of one-object and two-object entries, each a count and entries
+// that start with their action).
+bool gather_v6_lines()
 {
     const GrammarLayout& g = grammar;
-    if (g.parser_type == ParserType::infocom_v6 || g.parser_type == ParserType::inform_gv2) {
-        return false;
+    for (uint32_t i = 0; i < g.verb_count; ++i) {
+        const uint32_t record = g.verb_table_start + 8 * i;
+        if (!readable(record, 8) || !room_for_line()) {
+            return false;
+        }
+        uint32_t address = record;
+        const uint32_t alone = fetch_word(address);
+        fetch_word(address);
+        uint32_t tables[2];
+        tables[0] = fetch_word(address);
+        tables[1] = fetch_word(address);
+        grammar_index.action_lines.push_back({alone, record, record, 0});
+        for (uint32_t objects = 1; objects <= 2; ++objects) {
+            const uint32_t table = tables[objects - 1];
+            if (table == 0) {
+                continue;
+            }
+            if (!readable(table, 2)) {
+                return false;
+            }
+            const uint32_t entry_size = objects == 1 ? 6 : 10;
+            uint32_t entry = table;
+            const uint32_t count = fetch_word(entry);
+            for (uint32_t e = 0; e < count; ++e, entry += entry_size) {
+                if (!readable(entry, 2) || !room_for_line()) {
+                    return false;
+                }
+                uint32_t first = entry;
+                grammar_index.action_lines.push_back({fetch_word(first), entry, record, objects});
+            }
+        }
     }
+    return true;
+}
+
+// A grammar version 2 line: the action word, then tokens of a type byte and a data word
+// up to the end byte 15. Returns the line's size, 0 when the line cannot be read whole.
+uint32_t gather_gv2_line(uint32_t line, uint32_t verb)
+{
+    if (!readable(line, 2)) {
+        return 0;
+    }
+    const size_t first_routine = grammar_index.routine_lines.size();
+    uint32_t address = line + 2;
+    for (uint32_t tokens = 0;; ++tokens) {
+        if (!readable(address, 1) || tokens == most_line_tokens) {
+            return 0;
+        }
+        uint32_t at = address;
+        const uint8_t type = fetch_byte(at);
+        if (type == 15) {
+            return address + 1 - line;
+        }
+        if (!readable(address, 3)) {
+            return 0;
+        }
+        const uint16_t data = fetch_word(at);
+        // Each line once for a routine, however many of its tokens name it.
+        const bool named_before =
+            std::any_of(grammar_index.routine_lines.begin() + static_cast<std::ptrdiff_t>(first_routine),
+                        grammar_index.routine_lines.end(), [&](const RoutineLine& r) { return r.packed == data; });
+        if ((type & 0xC0) == 0x80 && !named_before) {
+            grammar_index.routine_lines.push_back({data, line, verb});
+        }
+        address += 3;
+    }
+}
+
+// The verb-table layouts: a word per verb giving its block, a count of lines and the lines.
+bool gather_verb_table_lines()
+{
+    const GrammarLayout& g = grammar;
     for (uint32_t i = 0; i < g.verb_count; ++i) {
         if (!readable(g.verb_table_start + 2 * i, 2)) {
             return false;
@@ -68,46 +164,97 @@ bool gather_action_lines()
         }
         const uint32_t count = fetch_byte(address);
         for (uint32_t line = 0; line < count; ++line) {
-            // Every read of a line of these layouts lies in its first eight bytes.
-            if (!readable(address, 8) || action_lines.lines.size() == most_indexed_lines) {
+            if (!room_for_line()) {
                 return false;
             }
-            action_lines.lines.push_back({grammar_line_action(address, g.parser_type), address, 255 - i});
-            address += grammar_line_size(address, g.parser_type);
+            uint32_t size = 0;
+            if (g.parser_type == ParserType::inform_gv2) {
+                size = gather_gv2_line(address, 255 - i);
+                if (size == 0) {
+                    return false;
+                }
+            } else {
+                // Every read of a line of these layouts lies in its first eight bytes.
+                if (!readable(address, 8)) {
+                    return false;
+                }
+                size = grammar_line_size(address, g.parser_type);
+            }
+            grammar_index.action_lines.push_back({grammar_line_action(address, g.parser_type), address, 255 - i, 0});
+            address += size;
         }
     }
-    std::stable_sort(action_lines.lines.begin(), action_lines.lines.end(),
-                     [](const ActionLine& a, const ActionLine& b) { return a.action < b.action; });
     return true;
+}
+
+void build_grammar_index()
+{
+    grammar_index.built = true;
+    grammar_index.usable =
+        grammar.parser_type == ParserType::infocom_v6 ? gather_v6_lines() : gather_verb_table_lines();
+    if (!grammar_index.usable) {
+        grammar_index = GrammarIndex{true, false, {}, {}};
+        return;
+    }
+    std::stable_sort(grammar_index.action_lines.begin(), grammar_index.action_lines.end(),
+                     [](const ActionLine& a, const ActionLine& b) { return a.action < b.action; });
+    std::stable_sort(grammar_index.routine_lines.begin(), grammar_index.routine_lines.end(),
+                     [](const RoutineLine& a, const RoutineLine& b) { return a.packed < b.packed; });
+}
+
+void print_indexed_line(uint32_t line, uint32_t verb, uint32_t objects)
+{
+    const GrammarLayout& g = grammar;
+    print_grammar_line(line, verb, g.parser_type, objects, g.byte_preposition_numbers, g.preposition_table_start,
+                       inform_tables.attribute_names_start);
+    print_formatted("\n");
 }
 
 // The lines of one action, as list_lines_for_action prints them.
 void list_action_lines(uint32_t action)
 {
     const GrammarLayout& g = grammar;
-    if (!action_lines.built) {
-        action_lines.built = true;
-        action_lines.usable = gather_action_lines();
-        if (!action_lines.usable) {
-            action_lines.lines.clear();
-            action_lines.lines.shrink_to_fit();
-        }
-    }
-    if (!action_lines.usable) {
+    if (!grammar_index.usable) {
         list_lines_for_action(action, g.verb_table_start, g.verb_count, g.parser_type, g.byte_preposition_numbers,
                               g.preposition_table_start, inform_tables.attribute_names_start);
         return;
     }
-    auto first = std::lower_bound(action_lines.lines.begin(), action_lines.lines.end(), action,
-                                  [](const ActionLine& entry, uint32_t wanted) { return entry.action < wanted; });
-    if (first == action_lines.lines.end() || first->action != action) {
+    const auto& lines = grammar_index.action_lines;
+    auto entry = std::lower_bound(lines.begin(), lines.end(), action,
+                                  [](const ActionLine& line, uint32_t wanted) { return line.action < wanted; });
+    if (entry == lines.end() || entry->action != action) {
         print_formatted("\n");
         return;
     }
-    for (auto entry = first; entry != action_lines.lines.end() && entry->action == action; ++entry) {
-        print_grammar_line(entry->line, entry->verb, g.parser_type, 0, g.byte_preposition_numbers,
-                           g.preposition_table_start, inform_tables.attribute_names_start);
-        print_formatted("\n");
+    for (; entry != lines.end() && entry->action == action; ++entry) {
+        print_indexed_line(entry->line, entry->verb, entry->objects);
+    }
+}
+
+// Grammar version 2: the note of the lines whose routine tokens name the routine, as
+// uses_parsing_routine and list_lines_for_parsing_routine make it.
+void note_gv2_parsing_routine(uint32_t header)
+{
+    const GrammarLayout& g = grammar;
+    if (!grammar_index.usable) {
+        if (uses_parsing_routine(header, g.verb_table_start, g.verb_count)) {
+            open_note("    Parsing routine for:\n");
+            list_lines_for_parsing_routine(header, g.verb_table_start, g.verb_count, g.parser_type,
+                                           g.byte_preposition_numbers, g.preposition_table_start,
+                                           inform_tables.attribute_names_start);
+        }
+        return;
+    }
+    const uint32_t packed = pack_routine(header);
+    const auto& lines = grammar_index.routine_lines;
+    auto entry = std::lower_bound(lines.begin(), lines.end(), packed,
+                                  [](const RoutineLine& line, uint32_t wanted) { return line.packed < wanted; });
+    if (entry == lines.end() || entry->packed != packed) {
+        return;
+    }
+    open_note("    Parsing routine for:\n");
+    for (; entry != lines.end() && entry->packed == packed; ++entry) {
+        print_indexed_line(entry->line, entry->verb, 0);
     }
 }
 
@@ -142,12 +289,6 @@ void build_routine_index()
     }
 }
 
-void open_note(const char* heading)
-{
-    print_formatted("%s", heading);
-    print_formatted("        ");
-    set_indent(true);
-}
 
 uint32_t attribute_names()
 {
@@ -174,7 +315,7 @@ void set_action_grammar(const GrammarLayout& layout)
 {
     grammar = layout;
     routine_index = RoutineIndex{};
-    action_lines = ActionLineIndex{};
+    grammar_index = GrammarIndex{};
 }
 
 void clear_action_notes()
@@ -190,6 +331,9 @@ void print_action_notes(uint32_t header)
     }
     if (!routine_index.built) {
         build_routine_index();
+    }
+    if (!grammar_index.built) {
+        build_grammar_index();
     }
     const GrammarLayout& g = grammar;
     IndexRange range = entries_for(routine_index.actions, header);
@@ -216,10 +360,8 @@ void print_action_notes(uint32_t header)
                                            attribute_names());
         }
     }
-    if (g.parser_type == ParserType::inform_gv2 && uses_parsing_routine(header, g.verb_table_start, g.verb_count)) {
-        open_note("    Parsing routine for:\n");
-        list_lines_for_parsing_routine(header, g.verb_table_start, g.verb_count, g.parser_type,
-                                       g.byte_preposition_numbers, g.preposition_table_start, attribute_names());
+    if (g.parser_type == ParserType::inform_gv2) {
+        note_gv2_parsing_routine(header);
     }
     set_indent(false);
 }
