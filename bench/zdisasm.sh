@@ -1,8 +1,14 @@
 #!/bin/sh
-# Times `zdisasm` and `zdisasm -d -a` on every story of the corpus against `xxd` on the
-# same file (the yardstick), median of several runs taken in rounds of one run each, and
-# measures zdisasm's peak resident memory with both option sets.
-# Target: each ratio at most 1.5, peak resident memory at most 4 MiB (4096 KiB).
+# Times `zdisasm` and `zdisasm -d -a` against `xxd` on the same file (the yardstick),
+# median of several runs taken in rounds of one run each, and measures zdisasm's peak
+# resident memory with both option sets. The stories: every one of the corpus, the
+# checked-in sample, and, where Debian's inform6 and its library are installed, the
+# project's library games (tests/inform) and a large generated game of grammar version 2
+# (bench/large_inform_game.py: thousands of routines, hundreds of parsing routines), all
+# compiled here.
+# Targets: each ratio at most 1.3; the time per story byte of the largest corpus story
+# within 1.3 times that of the smallest, and the other way round, in both modes (the
+# listing grows with the story, no faster); peak resident memory at most 4 MiB (4096 KiB).
 #
 # usage: bench/zdisasm.sh [zdisasm-binary] [corpus-dir] [runs]
 #   defaults: build/zdisasm/zdisasm, ../shared/corpus (both relative to the source root), 7
@@ -22,24 +28,67 @@ require_runs "$runs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-printf '%-18s %10s %10s %10s %8s %8s %10s\n' story "zdisasm ms" "-d -a ms" "xxd ms" ratio "-d -a" "peak KiB"
+stories=$(ls "$corpus"/*.z[1-8] 2>/dev/null || true)
+stories="$stories $root/samples/lantern.z5"
+library=/usr/share/inform6/library
+if command -v inform6 >/dev/null 2>&1 && [ -f "$library/Parser.h" ]; then
+    /usr/bin/python3 "$root/bench/large_inform_game.py" "$work/large_gv2.inf"
+    for game in "$work/large_gv2.inf:-v8" "$root/tests/inform/library_v5.inf:-v5" "$root/tests/inform/library_v8.inf:-v8"; do
+        source=${game%:*}
+        name=$(basename "$source" .inf)
+        target="$work/$name.z${game##*-v}"
+        if inform6 -w "${game##*:}" "+include_path=$library" "$source" "$target" >"$work/$name.log" 2>&1; then
+            stories="$stories $target"
+        else
+            echo "could not compile $source (see inform6's messages below)" >&2
+            cat "$work/$name.log" >&2
+            exit 1
+        fi
+    done
+else
+    echo "inform6 or its library not installed: the compiled games are left out" >&2
+fi
+
+printf '%-18s %8s %10s %10s %10s %8s %8s %10s\n' story bytes "zdisasm ms" "-d -a ms" "xxd ms" ratio "-d -a" "peak KiB"
 status=0
-for story in "$corpus"/*.z[1-8]; do
+: >"$work/table"
+for story in $stories; do
     [ -f "$story" ] || continue
     name=$(basename "$story")
     time_in_rounds "$work/$name.json" "$runs" "$zdisasm $story" "$zdisasm -d -a $story" "xxd $story"
     plain_peak=$(peak_kib "$zdisasm" "$story")
     dumped_peak=$(peak_kib "$zdisasm" -d -a "$story")
     peak=$(( plain_peak > dumped_peak ? plain_peak : dumped_peak ))
-    /usr/bin/python3 - "$work/$name.json" "$name" "$peak" <<'PY' || status=1
+    in_corpus=0
+    case "$story" in "$corpus"/*) in_corpus=1 ;; esac
+    /usr/bin/python3 - "$work/$name.json" "$name" "$peak" "$(wc -c <"$story")" "$in_corpus" "$work/table" <<'PY' || status=1
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
 plain, dumped, xxd = (r["median"] * 1000.0 for r in results)
-peak = int(sys.argv[3])
+peak, size, in_corpus = int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 ratio, dumped_ratio = plain / xxd, dumped / xxd
-verdict = "" if ratio <= 1.5 and dumped_ratio <= 1.5 and peak <= 4096 else "  over target"
-print("%-18s %10.2f %10.2f %10.2f %8.2f %8.2f %10d%s" % (sys.argv[2], plain, dumped, xxd, ratio, dumped_ratio, peak, verdict))
+verdict = "" if ratio <= 1.3 and dumped_ratio <= 1.3 and peak <= 4096 else "  over target"
+print("%-18s %8d %10.2f %10.2f %10.2f %8.2f %8.2f %10d%s" % (sys.argv[2], size, plain, dumped, xxd, ratio, dumped_ratio, peak, verdict))
+with open(sys.argv[6], "a") as table:
+    table.write("%s %s %d %f %f\n" % (in_corpus, sys.argv[2], size, plain, dumped))
 sys.exit(1 if verdict else 0)
 PY
 done
+/usr/bin/python3 - "$work/table" <<'PY' || status=1
+import sys
+rows = [line.split() for line in open(sys.argv[1])]
+corpus = sorted((int(r[2]), r[1], float(r[3]), float(r[4])) for r in rows if r[0] == "1")
+if len(corpus) < 2:
+    sys.exit(0)
+small, large = corpus[0], corpus[-1]
+failed = False
+for mode, column in (("zdisasm", 2), ("-d -a", 3)):
+    per_small = small[column] / small[0]
+    per_large = large[column] / large[0]
+    spread = max(per_small, per_large) / min(per_small, per_large)
+    verdict = "" if spread <= 1.3 else "  over target"
+    failed = failed or bool(verdict)
+    print("per byte, %-8s %s %.1f ns, %s %.1f ns: %.2f x%s" % (mode, small[1], per_small * 1e6, large[1], per_large * 1e6, spread, verdict))
+sys.exit(1 if failed else 0)
+PY
 exit $status

@@ -69,6 +69,7 @@ CachePage& find_page(uint32_t page)
         if (node.holds_page && story.current_page == static_cast<int>(found))
             story.current_page = -1;
         node.holds_page = false;
+        ++story.page_reads;
         read_page(page, node.data);
         node.page_number = page;
         node.holds_page = true;
@@ -144,6 +145,8 @@ void configure_story(int lowest_version, int highest_version)
 
 void load_story()
 {
+    // Nothing read in place from a story before stays good.
+    ++story.page_reads;
     story.page_cache.clear();
     story.current_page = -1;
     try {
@@ -203,6 +206,19 @@ uint8_t fetch_cached_byte(uint32_t at)
     if (story.current_page < 0 || story.page_cache[story.current_page].page_number != page)
         find_page(page);
     return story.page_cache[story.current_page].data[at % page_size];
+}
+
+StorySpan story_span(uint32_t address)
+{
+    if (address < story.resident_bytes)
+        return {story.resident_block.data(), 0, story.resident_bytes, story.page_reads};
+    if (story.current_page >= 0) {
+        const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
+        const uint32_t first = current.page_number * page_size;
+        if (current.page_number == address / page_size && first >= story.resident_bytes)
+            return {current.data, first, page_size, story.page_reads};
+    }
+    return {};
 }
 
 uint8_t resident_byte(uint32_t address)

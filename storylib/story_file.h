@@ -59,6 +59,7 @@ struct StoryImage {
     std::vector<CachePage> page_cache;  // most recently used first; at most eleven nodes
     std::vector<uint8_t> page_store;    // the nodes' pages, page_size bytes each
     int current_page = -1;              // index into page_cache of the shortcut, -1 for none
+    uint32_t page_reads = 0;            // pages read into the cache's nodes so far
 };
 
 extern StoryHeader story_header;
@@ -88,6 +89,28 @@ inline uint8_t fetch_byte(uint32_t& address)
             return current.data[at % page_size];
     }
     return fetch_cached_byte(at);
+}
+
+// Bytes of the story that can be read in place, for a reader that goes through many of
+// them in order (the disassembler through the code): the bytes from first to first +
+// length - 1. A page's bytes stay where they are until the cache reads another page into
+// their node, so a span is only good until the next page read; span_holds checks that
+// with the address, and a span kept too long holds nothing.
+struct StorySpan {
+    const uint8_t* bytes = nullptr;
+    uint32_t first = 0;
+    uint32_t length = 0;
+    uint32_t page_reads = 0;  // story.page_reads when it was taken
+};
+
+// The resident block, or the page the cache holds as its current one, when either holds
+// address; an empty span otherwise (then fetch_byte reads the byte, and a span taken
+// after it holds it).
+StorySpan story_span(uint32_t address);
+
+[[gnu::always_inline]] inline bool span_holds(const StorySpan& span, uint32_t address)
+{
+    return address - span.first < span.length && span.page_reads == story.page_reads;
 }
 
 inline uint16_t fetch_word(uint32_t& address)

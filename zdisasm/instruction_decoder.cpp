@@ -2,94 +2,60 @@
 
 #include "disassembly_state.h"
 #include "fatal.h"
-#include "instruction_listing.h"
 #include "story_file.h"
 
 namespace {
 
-// The bytes that fetch_byte serves without the page cache: the resident block, or the
-// page the cache holds as its current one. The decoder reads the code through such a
-// window, bounds-checked against it; every other byte goes through fetch_byte, which
-// then may make another page current. A page's bytes stay in place until the cache
-// reads another page into their node, which takes a fetch_byte outside the window: the
-// window is taken afresh after each one (the decoder's own, and the extent's widening),
-// and after the listing has printed a line, since that reads the story too.
-struct CodeWindow {
-    const uint8_t* bytes = nullptr;
-    uint32_t first = 0;
-    uint32_t length = 0;
-};
-
-[[gnu::always_inline]] inline CodeWindow window_at(uint32_t address)
-{
-    if (address < story.resident_bytes) {
-        return {story.resident_block.data(), 0, story.resident_bytes};
-    }
-    if (story.current_page >= 0) {
-        const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
-        const uint32_t first = current.page_number * page_size;
-        if (current.page_number == address / page_size && first >= story.resident_bytes) {
-            return {current.data, first, page_size};
-        }
-    }
-    return {};
-}
-
-// The rest of next_byte: a byte outside the window. code_scan.pc follows, as fetch_byte
-// leaves it, should the read be fatal.
-uint8_t next_byte_through_cache(uint32_t at, CodeWindow& window)
+// The code is read through a span of the story (story_file.h), which the decoder keeps
+// from one byte to the next and takes afresh wherever it no longer holds the byte: past
+// its end, or after anything (the decoder itself, the listing) has read a page into the
+// cache. code_scan.pc follows a byte read outside it, as fetch_byte leaves it, should the
+// read be fatal.
+uint8_t next_byte_outside(uint32_t at, StorySpan& span)
 {
     code_scan.pc = at;
     const uint8_t byte = fetch_byte(code_scan.pc);
-    window = window_at(at);
+    span = story_span(at);
     return byte;
 }
 
-[[gnu::always_inline]] inline uint8_t next_byte(uint32_t& pc, CodeWindow& window)
+[[gnu::always_inline]] inline uint8_t next_byte(uint32_t& pc, StorySpan& span)
 {
     const uint32_t at = pc++;
-    const uint32_t offset = at - window.first;
-    if (offset < window.length) {
-        return window.bytes[offset];
+    if (span_holds(span, at)) {
+        return span.bytes[at - span.first];
     }
-    return next_byte_through_cache(at, window);
+    return next_byte_outside(at, span);
 }
 
-[[gnu::always_inline]] inline uint16_t next_word(uint32_t& pc, CodeWindow& window)
+[[gnu::always_inline]] inline uint16_t next_word(uint32_t& pc, StorySpan& span)
 {
-    const uint16_t high = next_byte(pc, window);
-    return static_cast<uint16_t>(high << 8 | next_byte(pc, window));
+    const uint16_t high = next_byte(pc, span);
+    return static_cast<uint16_t>(high << 8 | next_byte(pc, span));
 }
 
 // Embedded text ends with the word whose top bit is set; only the top bytes decide, but
 // every byte of the text is read (and so checked) as a word is.
-[[gnu::always_inline]] inline void skip_text(uint32_t& pc, CodeWindow& window)
+[[gnu::always_inline]] inline void skip_text(uint32_t& pc, StorySpan& span)
 {
     for (;;) {
-        uint32_t offset = pc - window.first;
-        if (offset < window.length) {
-            // The whole words left in the window.
-            const uint32_t last = window.length - 1;
+        if (span_holds(span, pc)) {
+            // The whole words left in the span.
+            uint32_t offset = pc - span.first;
+            const uint32_t last = span.length - 1;
             while (offset < last) {
-                const bool final_word = (window.bytes[offset] & 0x80) != 0;
+                const bool final_word = (span.bytes[offset] & 0x80) != 0;
                 offset += 2;
                 if (final_word) {
-                    pc = window.first + offset;
+                    pc = span.first + offset;
                     return;
                 }
             }
-            pc = window.first + offset;
+            pc = span.first + offset;
         }
-        if (next_word(pc, window) & 0x8000) {
+        if (next_word(pc, span) & 0x8000) {
             return;
         }
-    }
-}
-
-void raise_high_water(uint32_t address)
-{
-    if (address > code_scan.high_water) {
-        code_scan.high_water = address;
     }
 }
 
@@ -137,7 +103,7 @@ constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 // Reads the operand at position index, of the given type; false when a check fails.
 template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline bool take_operand(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                int index, OperandType type, uint32_t& pc, CodeWindow& window)
+                                                int index, OperandType type, uint32_t& pc, StorySpan& span)
 {
     constexpr uint32_t attention = analysis ? analysis_attention : output_attention;
     // Types are two bits wide, so this guard never fires (nor costs: the compiler sees it).
@@ -145,7 +111,7 @@ template <bool analysis, bool recorded>
         fatal_format("\nFatal: bad addressing mode (%d)\n", static_cast<int>(type));
     }
     const auto kind = static_cast<OperandKind>(entry.operand_kinds[type == OperandType::variable][index]);
-    const uint16_t value = type == OperandType::large_constant ? next_word(pc, window) : next_byte(pc, window);
+    const uint16_t value = type == OperandType::large_constant ? next_word(pc, span) : next_byte(pc, span);
     Operand& operand = instruction.operands[index];
     if constexpr (recorded) {
         operand.type = type;
@@ -165,7 +131,6 @@ template <bool analysis, bool recorded>
     case OperandKind::routine:
         code_scan.pc = pc;
         widen_extent(value);
-        window = window_at(pc);
         return true;
     default: {  // a label
         const int64_t target = int64_t{pc} + static_cast<int16_t>(value) - 2;
@@ -189,24 +154,24 @@ template <bool analysis, bool recorded>
 // 16 bits, up to the first omitted one. False when a check fails.
 template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline bool take_operands(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                 uint32_t& pc, CodeWindow& window)
+                                                 uint32_t& pc, StorySpan& span)
 {
     const auto first_type = static_cast<OperandType>(entry.fixed_types >> 6);
     const auto second_type = static_cast<OperandType>((entry.fixed_types >> 4) & 3);
     uint32_t types;
     switch (entry.form) {
     case OperandForm::two_fixed:
-        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, window) &&
-               take_operand<analysis, recorded>(instruction, entry, 1, second_type, pc, window);
+        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, span) &&
+               take_operand<analysis, recorded>(instruction, entry, 1, second_type, pc, span);
     case OperandForm::one_fixed:
-        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, window);
+        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, span);
     case OperandForm::none:
         return true;
     case OperandForm::type_word:
-        types = next_word(pc, window);
+        types = next_word(pc, span);
         break;
     default:
-        types = uint32_t{next_byte(pc, window)} << 8 | 0xFF;
+        types = uint32_t{next_byte(pc, span)} << 8 | 0xFF;
         break;
     }
     for (int index = 0; index < 8; ++index, types <<= 2) {
@@ -214,7 +179,7 @@ template <bool analysis, bool recorded>
         if (type == OperandType::omitted) {
             return true;
         }
-        if (!take_operand<analysis, recorded>(instruction, entry, index, type, pc, window)) {
+        if (!take_operand<analysis, recorded>(instruction, entry, index, type, pc, span)) {
             return false;
         }
     }
@@ -223,10 +188,10 @@ template <bool analysis, bool recorded>
 
 template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline StepResult take_trailer(DecodedInstruction& instruction, const OpcodeEntry& entry,
-                                                      uint32_t& pc, CodeWindow& window)
+                                                      uint32_t& pc, StorySpan& span)
 {
     if (entry.flags & entry_stores) {
-        const uint8_t variable = next_byte(pc, window);
+        const uint8_t variable = next_byte(pc, span);
         if constexpr (recorded) {
             instruction.has_store = true;
             instruction.store_variable = variable;
@@ -236,11 +201,11 @@ template <bool analysis, bool recorded>
         }
     }
     if (entry.flags & entry_branches) {
-        const uint8_t first = next_byte(pc, window);
+        const uint8_t first = next_byte(pc, span);
         const bool long_branch = (first & 0x40) == 0;
         int32_t offset = first & 0x3F;
         if (long_branch) {
-            offset = offset << 8 | next_byte(pc, window);
+            offset = offset << 8 | next_byte(pc, span);
             if (offset & 0x2000) {
                 offset -= 0x4000;
             }
@@ -270,7 +235,7 @@ template <bool analysis, bool recorded>
             instruction.has_text = true;
             instruction.text_start = pc;
         }
-        skip_text(pc, window);
+        skip_text(pc, span);
     }
     if constexpr (recorded) {
         instruction.end = pc;
@@ -281,11 +246,10 @@ template <bool analysis, bool recorded>
     return StepResult::next_instruction;
 }
 
-// The window comes from the caller, which keeps it from one instruction to the next
-// while nothing else reads the story.
+// The span comes from the caller, which keeps it from one instruction to the next.
 template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline StepResult decode_at(DecodedInstruction& instruction, uint32_t& pc,
-                                                   CodeWindow& window)
+                                                   StorySpan& span)
 {
     if constexpr (recorded) {
         // Every field but the operands starts afresh (clearing the eight operands as well
@@ -305,10 +269,10 @@ template <bool analysis, bool recorded>
         instruction.end = 0;
         instruction.start = pc;
     }
-    const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, window)];
+    const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, span)];
     if (entry->flags & entry_illegal) {
         if (entry->form == OperandForm::extended) {
-            entry = &opcode_map.by_extended_number[next_byte(pc, window) & 0x3F];
+            entry = &opcode_map.by_extended_number[next_byte(pc, span) & 0x3F];
         }
         if (entry->flags & entry_illegal) {
             if constexpr (recorded) {
@@ -324,10 +288,10 @@ template <bool analysis, bool recorded>
         instruction.number = entry->number;
         instruction.info = entry->info;
     }
-    if (!take_operands<analysis, recorded>(instruction, *entry, pc, window)) {
+    if (!take_operands<analysis, recorded>(instruction, *entry, pc, span)) {
         return StepResult::body_failed;
     }
-    return take_trailer<analysis, recorded>(instruction, *entry, pc, window);
+    return take_trailer<analysis, recorded>(instruction, *entry, pc, span);
 }
 
 void prepare_decoding()
@@ -339,64 +303,45 @@ void prepare_decoding()
 
 }  // namespace
 
-StepResult decode_instruction(DecodedInstruction& instruction)
+StepResult decode_instruction(DecodedInstruction& instruction, StorySpan& span)
 {
     prepare_decoding();
     uint32_t pc = code_scan.pc;
-    CodeWindow window = window_at(pc);
-    const StepResult result = code_scan.in_analysis ? decode_at<true, true>(instruction, pc, window)
-                                                    : decode_at<false, true>(instruction, pc, window);
+    const StepResult result = code_scan.in_analysis ? decode_at<true, true>(instruction, pc, span)
+                                                    : decode_at<false, true>(instruction, pc, span);
     code_scan.pc = pc;
     return result;
 }
 
-namespace {
-
-// Between the instructions of the analysis pass nothing reads the story.
-StepResult walk_in_analysis()
+StepResult decode_instruction(DecodedInstruction& instruction)
 {
-    DecodedInstruction unused;
-    uint32_t pc = code_scan.pc;
-    CodeWindow window = window_at(pc);
-    for (;;) {
-        const StepResult result = decode_at<true, false>(unused, pc, window);
-        code_scan.pc = pc;
-        if (result == StepResult::body_failed) {
-            return result;
-        }
-        raise_high_water(pc);
-        if (result == StepResult::body_complete) {
-            return result;
-        }
-    }
+    StorySpan span;
+    return decode_instruction(instruction, span);
 }
 
-// The listing reads the story, so the window is taken afresh for each line.
-StepResult walk_in_output()
+void raise_high_water(uint32_t address)
 {
-    DecodedInstruction instruction;
-    uint32_t pc = code_scan.pc;
-    for (;;) {
-        print_line_prefix(pc);
-        CodeWindow window = window_at(pc);
-        const StepResult result = decode_at<false, true>(instruction, pc, window);
-        code_scan.pc = pc;
-        if (result == StepResult::body_failed) {
-            return result;
-        }
-        print_instruction(instruction);
-        raise_high_water(pc);
-        if (result == StepResult::body_complete) {
-            return result;
-        }
+    if (address > code_scan.high_water) {
+        code_scan.high_water = address;
     }
 }
-
-}  // namespace
 
 StepResult walk_instructions()
 {
     prepare_decoding();
     code_scan.high_water = code_scan.pc;
-    return code_scan.in_analysis ? walk_in_analysis() : walk_in_output();
+    DecodedInstruction unused;
+    uint32_t pc = code_scan.pc;
+    StorySpan span;
+    for (;;) {
+        const StepResult result = decode_at<true, false>(unused, pc, span);
+        code_scan.pc = pc;
+        if (result == StepResult::body_failed) {
+            return result;
+        }
+        raise_high_water(pc);
+        if (result == StepResult::body_complete) {
+            return result;
+        }
+    }
 }

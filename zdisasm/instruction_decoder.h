@@ -1,12 +1,13 @@
-// Reading instructions: one instruction into a record, and a whole body of code (a
-// routine after its header, or an orphan fragment) up to the rule of the last reachable
-// instruction. The analysis pass validates while it reads; the output pass hands each
-// record to the listing.
+// Reading instructions: one instruction into a record, and for the analysis pass a whole
+// body of code (a routine after its header, or an orphan fragment) up to the rule of the
+// last reachable instruction, validated as it is read. The decoder only decodes: the
+// output pass's loop, which hands each record to the listing, is routine discovery's.
 #pragma once
 
 #include <cstdint>
 
 #include "opcode_table.h"
+#include "story_file.h"
 
 enum class OperandType : uint8_t {
     large_constant = 0,
@@ -50,8 +51,16 @@ struct DecodedInstruction {
 
 // Reads the instruction at code_scan.pc into the record and leaves pc after it. In the
 // analysis pass a failed check returns body_failed at once, with pc where reading stopped.
+// A failed read is fatal. The span is the caller's to keep from one instruction to the
+// next; the decoder takes it afresh wherever it no longer holds the code.
+StepResult decode_instruction(DecodedInstruction& instruction, StorySpan& span);
 StepResult decode_instruction(DecodedInstruction& instruction);
 
-// Reads instructions from code_scan.pc until the body ends: body_complete, or body_failed
-// at an illegal opcode or (analysis pass) a failed check.
+// The analysis pass: reads instructions from code_scan.pc until the body ends,
+// body_complete, or body_failed at an illegal opcode or a failed check.
 StepResult walk_instructions();
+
+// The end of what a body has reached so far, its instructions and jump targets: a body
+// ends with the first instruction that stops the flow past every target
+// (code_scan.high_water).
+void raise_high_water(uint32_t address);

@@ -123,7 +123,7 @@ StepResult visit_body_in_output()
 
     if (is_orphan(code_scan.pc)) {
         print_formatted("\norphan code fragment:\n\n");
-        return walk_instructions();
+        return list_instructions();
     }
 
     code_scan.pc = align_to_routine(code_scan.pc);
@@ -147,7 +147,7 @@ StepResult visit_body_in_output()
     emit<"\n">();
     print_action_notes(header);
     print_text("\n", 1);
-    return walk_instructions();
+    return list_instructions();
 }
 
 // Three routines in a row, none of them an orphan fragment.
@@ -282,6 +282,25 @@ bool sweep_code_region(bool& settled)
 }
 
 }  // namespace
+
+StepResult list_instructions()
+{
+    code_scan.high_water = code_scan.pc;
+    DecodedInstruction instruction;
+    StorySpan span;
+    for (;;) {
+        print_line_prefix(code_scan.pc);
+        const StepResult result = decode_instruction(instruction, span);
+        if (result == StepResult::body_failed) {
+            return result;
+        }
+        print_instruction(instruction);
+        raise_high_water(code_scan.pc);
+        if (result == StepResult::body_complete) {
+            return result;
+        }
+    }
+}
 
 void clear_discovery_state()
 {

@@ -19,5 +19,8 @@ uint32_t align_to_routine(uint32_t address);
 
 // A visit reads one routine or orphan fragment at code_scan.pc, in the current pass.
 StepResult visit_body();
+// The output pass's reading of a body from code_scan.pc: each instruction decoded, then
+// listed, up to the same end as the analysis pass's walk_instructions.
+StepResult list_instructions();
 void run_analysis_pass();
 void run_output_pass();

@@ -5,6 +5,7 @@
 
 #include "disassembly_state.h"
 #include "instruction_decoder.h"
+#include "routine_discovery.h"
 #include "zdisasm_fixture.h"
 
 namespace {
@@ -344,7 +345,7 @@ TEST(InstructionDecoder, BodyRunningOffTheEndOfTheStoryIsAReadError)
     story.finish();
     for (bool analysis : {true, false}) {
         ScanSession session(story, analysis, 0);
-        FatalResult result = capture_run([] { walk_instructions(); });
+        FatalResult result = capture_run([analysis] { analysis ? walk_instructions() : list_instructions(); });
         EXPECT_TRUE(result.failed);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "\nFatal: game file read error\n");

@@ -7,6 +7,7 @@
 #include "instruction_decoder.h"
 #include "instruction_listing.h"
 #include "output_formatter.h"
+#include "routine_discovery.h"
 #include "zdisasm_fixture.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using zdisasm_test::code;
 using zdisasm_test::code_story;
 using zdisasm_test::first_entry;
+using zdisasm_test::object_table;
 using zdisasm_test::ScanSession;
 
 struct Options {
@@ -56,7 +58,7 @@ Listing list_body(const StoryBuilder& story, uint32_t locals, Options options,
         routine_number_at(code - 1, true);
     }
     FatalResult result = capture_run([] {
-        walk_instructions();
+        list_instructions();
         flush_output();
     });
     EXPECT_FALSE(result.failed) << result.err;
@@ -297,6 +299,68 @@ TEST(InstructionListing, HexDumpRange)
               }),
               "   20: " + repeat(blank, 14) + "20 7f " + std::string(14, ' ') + " ." + "\n" + "   30: 41 " +
                   repeat(blank, 15) + "A" + std::string(15, ' ') + "\n");
+}
+
+// The code is read through a span of the story's bytes, and the listing of a line reads
+// the story too: here each PRINT_OBJ decodes a name from a page of its own, twenty pages
+// in all, more than the page cache holds, so the page of the code is thrown out of the
+// cache and its node refilled while the body is listed. Every line after that must still
+// be read from the code (a span kept past a page read would read the names' bytes).
+TEST(InstructionListing, CodeIsReadAfreshWhenTheListingReadsOtherPages)
+{
+    constexpr uint32_t body = 0x3C01;  // a routine of no locals at 0x3C00, page 30
+    constexpr int objects = 20;
+    StoryBuilder story = code_story(3, 0x3E00);
+    std::vector<ObjectSpec> specs(objects);
+    story.place_objects(object_table, {}, specs, 0x1C0);
+    std::vector<uint8_t> code_bytes;
+    std::string expected;
+    auto listed = [&](uint32_t at, const std::string& name, const std::string& operands) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%5x:  ", static_cast<unsigned>(at));
+        return line(name, operands, prefix);
+    };
+    for (int n = 1; n <= objects; ++n) {
+        // Object n's name "obj" and a letter, in page 3 + n; its entry points at it.
+        const uint32_t properties = 0x600 + 0x200 * static_cast<uint32_t>(n);
+        const std::string name = std::string("obj") + static_cast<char>('a' + n - 1);
+        story.set_byte(properties, 2);
+        story.place_string(properties + 1, name);
+        story.set_word(object_table + 62 + 9 * static_cast<uint32_t>(n - 1) + 7, static_cast<uint16_t>(properties));
+        // PRINT_OBJ of a small constant: 1OP short form 0x9A.
+        expected += listed(body + static_cast<uint32_t>(code_bytes.size()), "PRINT_OBJ", "\"" + name + "\"");
+        code_bytes.push_back(0x9A);
+        code_bytes.push_back(static_cast<uint8_t>(n));
+    }
+    for (int i = 0; i < 3; ++i) {
+        expected += listed(body + static_cast<uint32_t>(code_bytes.size()), "NEW_LINE", "");
+        code_bytes.push_back(0xBB);
+    }
+    expected += listed(body + static_cast<uint32_t>(code_bytes.size()), "RTRUE", "");
+    code_bytes.push_back(0xB0);
+    story.set_byte(body - 1, 0);
+    story.set_bytes(body, code_bytes);
+    story.finish();
+
+    OpenStory open(story, 0);
+    reset_disassembly_state();
+    clear_discovery_state();
+    clear_story_state();
+    dictionary_bounds = measure_dictionary_bounds();
+    listing_options.labels = false;
+    code_scan.in_analysis = false;
+    code_scan.body_start = body;
+    code_scan.code_region_start = body;
+    code_scan.low = body;
+    code_scan.high = body;
+    code_scan.pc = body;
+    FatalResult result = capture_run([] {
+        list_instructions();
+        flush_output();
+    });
+    EXPECT_FALSE(result.failed) << result.err;
+    EXPECT_EQ(result.out, expected);
+    reset_disassembly_state();
 }
 
 }  // namespace
