@@ -10,26 +10,37 @@
 # within 1.3 times that of the smallest, and the other way round, in both modes (the
 # listing grows with the story, no faster); peak resident memory at most 4 MiB (4096 KiB).
 #
+# Without a corpus folder the stories are the sample and two crafted stories, and the
+# per-byte target is not checked (stories that small are mostly start-up).
+#
 # usage: bench/zdisasm.sh [zdisasm-binary] [corpus-dir] [runs]
-#   defaults: build/zdisasm/zdisasm, ../shared/corpus (both relative to the source root), 7
+#   defaults: build/zdisasm/zdisasm (relative to the source root); without a corpus folder (or
+#   with ""), the sample samples/lantern.z5 and two crafted stories written by the build's
+#   make_fixture (sample_v3.z3, sample_v5.z5); 7 runs
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 zdisasm=${1:-$root/build/zdisasm/zdisasm}
-corpus=${2:-$root/../shared/corpus}
+corpus=${2:-}
 runs=${3:-7}
 
 . "$root/bench/common.sh"
 require_program zdisasm "$zdisasm"
-require_inputs "$corpus"
+[ -z "$corpus" ] || require_inputs "$corpus"
 require_tools hyperfine xxd /usr/bin/time /usr/bin/python3
 require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-stories=$(ls "$corpus"/*.z[1-8] 2>/dev/null || true)
-stories="$stories $root/samples/lantern.z5"
+if [ -z "$corpus" ]; then
+    fallback=$work/stories
+    fallback_inputs "$fallback" "$zdisasm" file:samples/lantern.z5 fixture:sample_v3:sample_v3.z3 \
+        fixture:sample_v5:sample_v5.z5
+    stories=$(ls "$fallback"/*.z[1-8] 2>/dev/null || true)
+else
+    stories="$(ls "$corpus"/*.z[1-8] 2>/dev/null || true) $root/samples/lantern.z5"
+fi
 library=/usr/share/inform6/library
 if command -v inform6 >/dev/null 2>&1 && [ -f "$library/Parser.h" ]; then
     /usr/bin/python3 "$root/bench/large_inform_game.py" "$work/large_gv2.inf"
@@ -60,7 +71,7 @@ for story in $stories; do
     dumped_peak=$(peak_kib "$zdisasm" -d -a "$story")
     peak=$(( plain_peak > dumped_peak ? plain_peak : dumped_peak ))
     in_corpus=0
-    case "$story" in "$corpus"/*) in_corpus=1 ;; esac
+    [ -n "$corpus" ] && case "$story" in "$corpus"/*) in_corpus=1 ;; esac
     /usr/bin/python3 - "$work/$name.json" "$name" "$peak" "$(wc -c <"$story")" "$in_corpus" "$work/table" <<'PY' || status=1
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
