@@ -12,31 +12,39 @@ namespace {
 
 constexpr int alphabet_row_length = 26;
 
+// What a Z-character does when nothing waits for it, in one alphabet: the rules of the
+// story's version, read once per story into a table (build_alphabet_table), so that the
+// decoding loop is one switch over these.
+enum class ZAction : uint8_t {
+    character,          // prints the alphabet's character, then back to the locked alphabet
+    space,              // prints a space; a one-character shift stays waiting
+    counted_new_line,   // version 1's code 1: a new line, counted as a character
+    new_line,           // the third alphabet's second character from version 2: not counted
+    escape,             // the next two codes are a 10-bit character
+    abbreviation_bank,  // the next code is the entry in this bank of abbreviations
+    shift,              // versions 3 on: the next character from another alphabet
+    old_shift,          // versions 1 and 2: the same, counted from the locked alphabet
+    old_lock,           // versions 1 and 2: the locked alphabet changes
+};
+
+struct ZCode {
+    ZAction action;
+    char character;  // of a character
+    uint8_t value;   // the bank of an abbreviation code, the alphabet of a shift
+    // The common codes, a plain character, the space and the shift of versions 3 on, as
+    // one step with no unpredictable branch: the character written to the sink (kept
+    // only when it prints), whether it prints, and the alphabet that follows (3: the
+    // locked one). Derived from the three fields above.
+    bool plain_step = false;
+    bool prints = false;
+    uint8_t next = 0;
+};
+
 struct AlphabetTable {
     bool built = false;
     std::array<std::array<char, alphabet_row_length>, 3> rows{};
-    // For each alphabet and Z-character, when nothing is pending: what it does as one
-    // step, abbreviation_bank for the code of an abbreviation bank, or -1 for the rare
-    // codes the general path takes (the escape, the line feed of the third alphabet,
-    // the shifts of versions 1 and 2, a character the formatter treats specially). The
-    // common codes (characters, the space, the shifts of later versions) then cost no
-    // unpredictable branch.
-    // Indexed by 32 times the alphabet plus the Z-character.
-    std::array<int32_t, 3 * 32> steps{};
+    std::array<ZCode, 3 * 32> codes{};  // by 32 times the alphabet plus the Z-character
 };
-
-// A step: the character (the low byte), whether it prints it, and 32 times the alphabet
-// that follows (3 for the locked one).
-constexpr int step_prints_shift = 8;
-constexpr int step_next_shift = 16;
-constexpr int step_next_locked = 3 * 32;
-// Not a step: the code of an abbreviation bank, which waits for the entry.
-constexpr int32_t abbreviation_bank = -2;
-
-constexpr int32_t make_step(unsigned char c, bool prints, int next)
-{
-    return c | (prints ? 1 : 0) << step_prints_shift | 32 * next << step_next_shift;
-}
 
 AlphabetTable alphabet_table;
 
@@ -44,6 +52,26 @@ constexpr const char* default_rows_v1[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " 0123456789.,!?_#'\"/\\<-:()"};
 constexpr const char* default_rows[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " \n0123456789.,!?_#'\"/\\-:()"};
+
+ZCode code_of(int version, int alphabet, int z)
+{
+    if (z == 0)
+        return {ZAction::space, ' ', 0};
+    if (z <= 5) {
+        if (version >= 3)
+            return z <= 3 ? ZCode{ZAction::abbreviation_bank, 0, static_cast<uint8_t>(z)}
+                          : ZCode{ZAction::shift, 0, static_cast<uint8_t>(z - 3)};
+        if (z == 1)
+            return version == 1 ? ZCode{ZAction::counted_new_line, 0, 0} : ZCode{ZAction::abbreviation_bank, 0, 1};
+        return {z <= 3 ? ZAction::old_shift : ZAction::old_lock, 0, 0};
+    }
+    const int i = z - 6;
+    if (alphabet == 2 && i == 0)
+        return {ZAction::escape, 0, 0};
+    if (alphabet == 2 && i == 1 && version >= 2)
+        return {ZAction::new_line, 0, 0};
+    return {ZAction::character, alphabet_table.rows[alphabet][i], 0};
+}
 
 void build_alphabet_table()
 {
@@ -65,22 +93,18 @@ void build_alphabet_table()
     }
     for (int row = 0; row < 3; ++row) {
         for (int z = 0; z < 32; ++z) {
-            const int i = z - 6;
-            int32_t step = -1;
-            if ((z == 1 && story_header.version == 2) || (z >= 1 && z <= 3 && story_header.version >= 3)) {
-                step = abbreviation_bank;
-            } else if (z == 0) {
-                // A space leaves a one-character shift waiting.
-                step = make_step(' ', true, row);
-            } else if ((z == 4 || z == 5) && story_header.version >= 3) {
-                step = make_step(0, false, z - 3);
-            } else if (z >= 6 && !(row == 2 && i == 0) && !(row == 2 && i == 1 && story_header.version >= 2)) {
-                const unsigned char c = static_cast<unsigned char>(alphabet_table.rows[row][i]);
-                // Those the pending run takes as they are.
-                if ((c >= 0x20 && c <= 0x7E) || c == '\n')
-                    step = make_step(c, true, 3);
+            ZCode code = code_of(story_header.version, row, z);
+            const unsigned char c = static_cast<unsigned char>(code.character);
+            const bool plain = (c >= 0x20 && c <= 0x7E) || c == '\n';
+            if ((code.action == ZAction::character && plain) || code.action == ZAction::space) {
+                code.plain_step = true;
+                code.prints = true;
+                code.next = code.action == ZAction::space ? static_cast<uint8_t>(row) : 3;
+            } else if (code.action == ZAction::shift) {
+                code.plain_step = true;
+                code.next = code.value;
             }
-            alphabet_table.steps[static_cast<size_t>(32 * row + z)] = step;
+            alphabet_table.codes[static_cast<size_t>(32 * row + z)] = code;
         }
     }
 }
@@ -97,7 +121,7 @@ void flush_run()
     drain_line_sink();
 }
 
-// Room for one more character, which take_code writes whether it prints or not: the
+// Room for one more character, which take_zchar writes whether it prints or not: the
 // sink never stays full while a string is decoded.
 void keep_room()
 {
@@ -123,27 +147,10 @@ void put_decoded(int c)
     print_formatted("%c", c);
 }
 
-template <bool limited>
-void spend(int* budget)
-{
-    if constexpr (limited)
-        --*budget;
-}
-
 void print_newline()
 {
     put_decoded(inform_syntax ? '^' : '\n');
 }
-
-// Where a string's decoding stands between two Z-characters.
-struct DecodeState {
-    int current = 0;
-    int locked = 0;
-    int pending_bank = 0;     // 1 to 3 while an abbreviation code waits for its entry
-    int escape_stage = 0;     // 1 after the escape code, 2 after the high half
-    int escape_high = 0;
-    int count = 0;
-};
 
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0);
@@ -195,145 +202,148 @@ int expand_abbreviation(size_t entry, uint32_t string)
     return count;
 }
 
-// The Z-character after an abbreviation bank's code: the entry. Returns the number of
-// characters the expansion stands for.
-template <bool limited>
-__attribute__((noinline)) int take_abbreviation_entry(DecodeState& s, int z, int depth, int* budget,
-                                                      uint32_t max_words)
-{
-    const int entry = 32 * (s.pending_bank - 1) + z;
-    s.pending_bank = 0;
-    if (depth >= max_abbreviation_depth || max_words != 0)
-        return 0;
-    uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
-    if constexpr (limited)
-        return decode_at_depth<true>(string, depth + 1, budget);
-    else
-        return expand_abbreviation(static_cast<size_t>(entry), string);
-}
+// Where a string's decoding stands between two Z-characters.
+enum class Waiting : uint8_t {
+    nothing,
+    abbreviation_entry,
+    escape_high,
+    escape_low,
+};
 
-// Every Z-character the step table leaves to the general path. Kept out of the loop
-// over the string, so that the loop keeps its few variables in registers.
-template <bool limited>
-__attribute__((noinline)) void take_general_code(DecodeState& s, int z, int depth, int* budget,
-                                                 uint32_t max_words)
-{
-    const int version = story_header.version;
-    if (s.pending_bank != 0) {
-        s.count += take_abbreviation_entry<limited>(s, z, depth, budget, max_words);
-        s.current = s.locked;
-    } else if (s.escape_stage == 1) {
-        s.escape_high = z;
-        s.escape_stage = 2;
-    } else if (s.escape_stage == 2) {
-        s.escape_stage = 0;
-        put_decoded(s.escape_high * 32 + z);
-        ++s.count;
-        spend<limited>(budget);
-    } else if (z >= 6) {
-        int i = z - 6;
-        if (s.current == 2 && i == 0) {
-            s.escape_stage = 1;
-        } else if (s.current == 2 && i == 1 && version >= 2) {
-            print_newline();
-            spend<limited>(budget);
-        } else {
-            put_decoded(alphabet_table.rows[s.current][i]);
-            ++s.count;
-            spend<limited>(budget);
-        }
-        s.current = s.locked;
-    } else if (z == 0) {
-        put_decoded(' ');
-        ++s.count;
-        spend<limited>(budget);
-    } else if (version <= 2) {
-        if (z == 1 && version == 1) {
-            print_newline();
-            ++s.count;
-            spend<limited>(budget);
-        } else if (z == 1) {
-            s.pending_bank = 1;
-        } else if (z <= 3) {
-            s.current = (z + s.locked + 2) % 3;
-        } else {
-            s.locked = (z + s.locked) % 3;
-            s.current = s.locked;
-        }
-    } else if (z <= 3) {
-        s.pending_bank = z;
-    } else {
-        s.current = z - 3;
-        s.locked = 0;
-    }
-}
+struct Decoding {
+    int alphabet = 0;
+    int locked = 0;  // versions 1 and 2 only; 0 from version 3 on
+    Waiting waiting = Waiting::nothing;
+    int pending = 0;  // the bank of an abbreviation code, or the high half of an escape
+    int count = 0;    // the story characters printed so far
+};
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
 // print; the string itself has no limit, and its loop no checks of one.
-// The copies of the decoding state the loop over a string works on, handed over to the
-// DecodeState around the calls that use it.
-struct LoopState {
-    int row = 0;         // 32 times the current alphabet
-    int locked_row = 0;  // 32 times the locked one
-    int count = 0;
-    bool waiting = false;  // an abbreviation or escape code awaits its next Z-character
-    size_t length = 0;     // of the pending run
+struct Limits {
+    int depth;
+    int* budget;
+    uint32_t max_words;  // a dictionary word's words; 0 for a string
 };
 
-// One Z-character; false once the budget is spent.
 template <bool limited>
-__attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& s, int z, int depth, int* budget,
-                                                     uint32_t max_words)
+void spend(const Limits& limits)
+{
+    if constexpr (limited)
+        --*limits.budget;
+}
+
+template <bool limited>
+void print_counted(Decoding& d, int c, const Limits& limits)
+{
+    put_decoded(c);
+    ++d.count;
+    spend<limited>(limits);
+}
+
+// The Z-character after an abbreviation bank's code: the entry. Kept out of the loop
+// over the string, so that the loop keeps its few variables in registers.
+template <bool limited>
+__attribute__((noinline)) void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
+{
+    const int entry = 32 * (d.pending - 1) + z;
+    if (limits.depth >= max_abbreviation_depth || limits.max_words != 0)
+        return;
+    uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
+    if constexpr (limited)
+        d.count += decode_at_depth<true>(string, limits.depth + 1, limits.budget);
+    else
+        d.count += expand_abbreviation(static_cast<size_t>(entry), string);
+}
+
+template <bool limited>
+__attribute__((noinline)) void take_other_zchar(Decoding& d, int z, const Limits& limits);
+
+// One Z-character, by the rules of the story's version; false once the budget is spent.
+template <bool limited>
+[[gnu::always_inline]] inline bool take_zchar(Decoding& d, int z, const Limits& limits)
 {
     if constexpr (limited) {
-        if (*budget <= 0)
+        if (*limits.budget <= 0)
             return false;
     }
-    if (!l.waiting) {
-        const int32_t step = alphabet_table.steps[static_cast<size_t>(l.row + z)];
-        if (step >= 0) {
-            // Written whether it prints or not: the run always has room for one more
-            // character.
-            line_sink.text[l.length] = static_cast<char>(step);
-            const int prints = (step >> step_prints_shift) & 1;
-            l.length += static_cast<size_t>(prints);
-            l.count += prints;
-            if constexpr (limited)
-                *budget -= prints;
-            const int next = step >> step_next_shift;
-            l.row = next < step_next_locked ? next : l.locked_row;
-            if (l.length + 1 == sizeof line_sink.text) {
-                line_sink.length = l.length;
-                flush_run();
-                l.length = 0;
-            }
-            return true;
-        }
-        if (step == abbreviation_bank) {
-            s.pending_bank = z;
-            l.waiting = true;
-            return true;
-        }
-    } else if (s.pending_bank != 0) {
-        // (An escape never waits at the same time.)
-        line_sink.length = l.length;
-        l.count += take_abbreviation_entry<limited>(s, z, depth, budget, max_words);
-        l.length = line_sink.length;
-        l.row = l.locked_row;
-        l.waiting = false;
+    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
+    if (d.waiting == Waiting::nothing && code.plain_step) {
+        // Written whether it prints or not: the sink always has room for one more.
+        LineSink& sink = line_sink;
+        sink.text[sink.length] = code.character;
+        sink.length += code.prints;
+        d.count += code.prints;
+        if constexpr (limited)
+            *limits.budget -= code.prints;
+        d.alphabet = code.next < 3 ? code.next : d.locked;
+        if (sink.length + 1 == sizeof sink.text)
+            flush_run();
         return true;
     }
-    line_sink.length = l.length;
-    s.current = l.row / 32;
-    s.locked = l.locked_row / 32;
-    s.count = l.count;
-    take_general_code<limited>(s, z, depth, budget, max_words);
-    l.length = line_sink.length;
-    l.row = 32 * s.current;
-    l.locked_row = 32 * s.locked;
-    l.count = s.count;
-    l.waiting = (s.pending_bank | s.escape_stage) != 0;
+    take_other_zchar<limited>(d, z, limits);
     return true;
+}
+
+// Every Z-character that is not one plain step.
+template <bool limited>
+void take_other_zchar(Decoding& d, int z, const Limits& limits)
+{
+    switch (d.waiting) {
+    case Waiting::nothing:
+        break;
+    case Waiting::abbreviation_entry:
+        d.waiting = Waiting::nothing;
+        take_abbreviation_entry<limited>(d, z, limits);
+        d.alphabet = d.locked;
+        return;
+    case Waiting::escape_high:
+        d.pending = z;
+        d.waiting = Waiting::escape_low;
+        return;
+    case Waiting::escape_low:
+        d.waiting = Waiting::nothing;
+        print_counted<limited>(d, d.pending * 32 + z, limits);
+        return;
+    }
+    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
+    switch (code.action) {
+    case ZAction::character:
+        print_counted<limited>(d, code.character, limits);
+        d.alphabet = d.locked;
+        break;
+    case ZAction::space:
+        print_counted<limited>(d, ' ', limits);
+        break;
+    case ZAction::counted_new_line:
+        print_newline();
+        ++d.count;
+        spend<limited>(limits);
+        break;
+    case ZAction::new_line:
+        print_newline();
+        spend<limited>(limits);
+        d.alphabet = d.locked;
+        break;
+    case ZAction::escape:
+        d.waiting = Waiting::escape_high;
+        d.alphabet = d.locked;
+        break;
+    case ZAction::abbreviation_bank:
+        d.waiting = Waiting::abbreviation_entry;
+        d.pending = code.value;
+        break;
+    case ZAction::shift:
+        d.alphabet = code.value;
+        break;
+    case ZAction::old_shift:
+        d.alphabet = (z + d.locked + 2) % 3;
+        break;
+    case ZAction::old_lock:
+        d.locked = (z + d.locked) % 3;
+        d.alphabet = d.locked;
+        break;
+    }
 }
 
 template <bool limited>
@@ -342,21 +352,15 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
     if (!alphabet_table.built)
         build_alphabet_table();
     keep_room();
-    DecodeState s;
-    LoopState l;
-    l.length = line_sink.length;
+    const Limits limits{depth, budget, max_words};
+    Decoding d;
+    // A read that fails ends the program through fatal(), whose flush_output takes in the
+    // sink with the characters decoded before it.
     for (uint32_t words = 1;; ++words) {
-        // A read that fails takes in the sink (fatal, flush_output) with the characters
-        // decoded before it.
-        line_sink.length = l.length;
         const uint16_t word = fetch_word(address);
-        if (!take_code<limited>(l, s, word >> 10 & 0x1F, depth, budget, max_words) ||
-            !take_code<limited>(l, s, word >> 5 & 0x1F, depth, budget, max_words) ||
-            !take_code<limited>(l, s, word & 0x1F, depth, budget, max_words) || (word & 0x8000) ||
-            words == max_words) {
-            line_sink.length = l.length;
-            return l.count;
-        }
+        if (!take_zchar<limited>(d, word >> 10 & 0x1F, limits) || !take_zchar<limited>(d, word >> 5 & 0x1F, limits) ||
+            !take_zchar<limited>(d, word & 0x1F, limits) || (word & 0x8000) || words == max_words)
+            return d.count;
     }
 }
 
