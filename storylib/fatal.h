@@ -1,7 +1,11 @@
 // The one exit path for failures of zdisasm and zreport.
 #pragma once
 
-#include <cstdarg>
+#include <algorithm>
+#include <cstring>
+
+#include "output_formatter.h"
+#include "print_format.h"
 
 #ifdef SMALL_MEMORY_MODEL
 inline constexpr int failure_status = 255;
@@ -19,4 +23,18 @@ struct ProgramExit {
 // line still held in its buffer is dropped), writes the message to standard error
 // and ends the program with failure_status.
 [[noreturn]] void fatal(const char* message);
-[[noreturn]] void fatal_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The message made by the one printf engine (print_format.h); at most 511 characters.
+template <PieceFormat format, typename... Arguments>
+[[noreturn]] void fatal_format(Arguments... arguments)
+{
+    // Whatever waits goes to the formatter first, as fatal() would take it; the sink then
+    // holds the message alone.
+    flush_output();
+    emit<format>(arguments...);
+    char message[sizeof line_sink.text + 1];
+    const std::size_t length = std::min(line_sink.length, sizeof line_sink.text);
+    std::memcpy(message, line_sink.text, length);
+    message[length] = '\0';
+    line_sink.length = 0;
+    fatal(message);
+}

@@ -7,6 +7,7 @@
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -232,9 +233,9 @@ bool entry_matches(uint32_t entry, uint32_t mask, ParserType type, uint32_t& val
 
 void print_word_at(uint32_t address)
 {
-    print_formatted("\"");
+    emit<"\"">();
     decode_zstring(address);
-    print_formatted("\"");
+    emit<"\"">();
 }
 
 }  // namespace
@@ -441,7 +442,7 @@ void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask
     bool preposition = mask == 8;
     uint32_t word = preposition ? word_address : find_dictionary_word(0, value, mask, type);
     if (word == 0) {
-        print_formatted(" no-%s", preposition ? "preposition" : "verb");
+        emit<" no-%s">(preposition ? "preposition" : "verb");
         return;
     }
     print_word_at(word);
@@ -457,10 +458,10 @@ void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask
         if (preposition && next == word_address)
             continue;
         if (printed == 1) {
-            print_formatted(", synonyms = ");
+            emit<", synonyms = ">();
             set_indent(true);
         } else {
-            print_formatted(", ");
+            emit<", ">();
         }
         print_word_at(next);
         ++printed;

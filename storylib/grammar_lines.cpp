@@ -5,6 +5,7 @@
 #include "grammar_report.h"
 #include "inform_names.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -26,44 +27,44 @@ uint32_t unpack_routine(uint32_t packed)
 
 void print_attribute_token(uint32_t attribute, uint32_t attribute_names)
 {
-    print_formatted("ATTRIBUTE(");
+    emit<"ATTRIBUTE(">();
     if (!print_attribute_name(attribute_names, attribute))
-        print_formatted("%u", attribute);
-    print_formatted(")");
+        emit<"%u">(attribute);
+    emit<")">();
 }
 
 void print_gv1_token(uint32_t token, uint32_t attribute_names)
 {
     if (token <= 8)
-        print_formatted("%s", gv1_token_names[token]);
+        emit<"%s">(gv1_token_names[token]);
     else if (token >= 16 && token <= 47)
-        print_formatted("NOUN [parse %u]", token - 16);
+        emit<"NOUN [parse %u]">(token - 16);
     else if (token >= 48 && token <= 79)
-        print_formatted("TEXT [parse %u]", token - 48);
+        emit<"TEXT [parse %u]">(token - 48);
     else if (token >= 80 && token <= 111)
-        print_formatted("SCOPE [parse %u]", token - 80);
+        emit<"SCOPE [parse %u]">(token - 80);
     else if (token >= 128 && token <= 175)
         print_attribute_token(token - 128, attribute_names);
     else
-        print_formatted("UNKNOWN");
+        emit<"UNKNOWN">();
 }
 
 void print_gv2_token(uint32_t type, uint32_t data, uint32_t attribute_names)
 {
     switch (type & 0x0F) {
     case 1:
-        print_formatted("%s", data <= 9 ? elementary_token_names[data] : "UNKNOWN_ELEMENTARY");
+        emit<"%s">(data <= 9 ? elementary_token_names[data] : "UNKNOWN_ELEMENTARY");
         break;
     case 2: {
         uint32_t word = data;
         decode_zstring(word);
         break;
     }
-    case 3: print_formatted("noun = [parse $%04x]", data); break;
+    case 3: emit<"noun = [parse $%04x]">(data); break;
     case 4: print_attribute_token(data, attribute_names); break;
-    case 5: print_formatted("scope = [parse $%04x]", data); break;
-    case 6: print_formatted("[parse $%04x]", data); break;
-    default: print_formatted("UNKNOWN"); break;
+    case 5: emit<"scope = [parse $%04x]">(data); break;
+    case 6: emit<"[parse $%04x]">(data); break;
+    default: emit<"UNKNOWN">(); break;
     }
 }
 
@@ -71,7 +72,7 @@ void print_inform_verb(uint32_t verb, ParserType type)
 {
     uint32_t word = find_dictionary_word(0, verb, 0x40, type);
     if (word == 0)
-        print_formatted("no-verb");
+        emit<"no-verb">();
     else
         decode_zstring(word);
 }
@@ -171,7 +172,7 @@ bool gv1_line_uses(uint32_t line, uint32_t routine)
 void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, bool byte_preposition_numbers,
                        uint32_t preposition_table_start, uint32_t attribute_names)
 {
-    print_formatted("\"");
+    emit<"\"">();
     print_inform_verb(verb, type);
     if (type == ParserType::inform_gv2) {
         uint32_t address = line;
@@ -179,13 +180,13 @@ void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, 
         for (Gv2TokenWalk token = start_gv2_tokens(line); next_gv2_token(token);) {
             uint32_t alternatives = (token.type >> 4) & 3;
             if (alternatives == 1 || alternatives == 3)
-                print_formatted(" /");
-            print_formatted(" ");
+                emit<" /">();
+            emit<" ">();
             print_gv2_token(token.type, token.data, attribute_names);
         }
-        print_formatted("\"");
+        emit<"\"">();
         if (action & 0x400)
-            print_formatted(" REVERSE");
+            emit<" REVERSE">();
         return;
     }
 
@@ -196,28 +197,28 @@ void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, 
     for (int i = 0; i < 8; ++i) {
         uint8_t token = fetch_byte(address);
         if (token >= 176) {
-            print_formatted(" ");
+            emit<" ">();
             print_preposition(token, byte_preposition_numbers, preposition_table_start);
             continue;
         }
         if (token == 0 && parameters == 0)
             break;
-        print_formatted(" ");
+        emit<" ">();
         print_gv1_token(token, attribute_names);
         --parameters;
     }
-    print_formatted("\"");
+    emit<"\"">();
 }
 
 void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names, uint32_t action_names)
 {
     bool infocom = layout.parser_type <= ParserType::infocom_v6;
-    print_formatted("\n    **** Verb action routines ****\n\n");
-    print_formatted("  Action table entries = %u\n\n", layout.action_count);
-    print_formatted("action# ");
+    emit<"\n    **** Verb action routines ****\n\n">();
+    emit<"  Action table entries = %u\n\n">(layout.action_count);
+    emit<"action# ">();
     if (infocom)
-        print_formatted("pre-action-routine ");
-    print_formatted("action-routine \"verb...\"\n\n");
+        emit<"pre-action-routine ">();
+    emit<"action-routine \"verb...\"\n\n">();
 
     // The lines of every action, gathered in one walk over the verb tables in table order:
     // the same lines, in the same order, as list_lines_for_action finds for each action,
@@ -267,31 +268,31 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
     uint32_t actions = layout.action_table_start;
     uint32_t preactions = layout.preaction_table_start;
     for (uint32_t action = 0; action < layout.action_count; ++action) {
-        print_formatted("%3u. ", action);
+        emit<"%3u. ">(action);
         if (infocom) {
             uint32_t packed = fetch_word(preactions);
-            print_formatted("%5lx ", static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
+            emit<"%5lx ">(static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
         }
         uint32_t packed = fetch_word(actions);
-        print_formatted("%5lx ", static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
-        print_formatted(" ");
+        emit<"%5lx ">(static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
+        emit<" ">();
         set_indent(true);
         if (action_names != 0) {
-            print_formatted("<");
+            emit<"<">();
             print_action_name(action_names, action);
-            print_formatted(">\n");
+            emit<">\n">();
         }
         if (!indexed) {
             list_lines_for_action(action, layout.verb_table_start, layout.verb_count, layout.parser_type,
                                   layout.byte_preposition_numbers, layout.preposition_table_start, attribute_names);
         } else {
             if (lines_of_action[action].empty())
-                print_formatted("\n");
+                emit<"\n">();
             for (const LineOfVerb& found : lines_of_action[action]) {
                 print_grammar_line(found.line, found.verb, layout.parser_type, found.objects,
                                    layout.byte_preposition_numbers, layout.preposition_table_start,
                                    attribute_names);
-                print_formatted("\n");
+                emit<"\n">();
             }
         }
         set_indent(false);
@@ -299,9 +300,9 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
 
     if (layout.parser_type != ParserType::inform5 && layout.parser_type != ParserType::inform_gv1)
         return;
-    print_formatted("\n    **** Parsing routines ****\n\n");
-    print_formatted("  Number of parsing routines = %u\n\n", layout.parsing_routine_count);
-    print_formatted("parse# parsing-routine \"verb...\"\n\n");
+    emit<"\n    **** Parsing routines ****\n\n">();
+    emit<"  Number of parsing routines = %u\n\n">(layout.parsing_routine_count);
+    emit<"parse# parsing-routine \"verb...\"\n\n">();
     // As for the actions: the routines of every line found in one walk, unless the grammar
     // (a malformed one) has more lines using routines than such a list should hold.
     struct RoutineLine {
@@ -320,9 +321,9 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
     }
     uint32_t routine_table = layout.preaction_table_start;
     for (uint32_t routine = 0; routine < layout.parsing_routine_count; ++routine) {
-        print_formatted("%3u. ", routine);
-        print_formatted("%5lx ", static_cast<unsigned long>(unpack_routine(fetch_word(routine_table))));
-        print_formatted(" ");
+        emit<"%3u. ">(routine);
+        emit<"%5lx ">(static_cast<unsigned long>(unpack_routine(fetch_word(routine_table))));
+        emit<" ">();
         set_indent(true);
         if (!listed) {
             list_lines_for_parsing_routine(routine, layout.verb_table_start, layout.verb_count, layout.parser_type,
@@ -335,11 +336,11 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
                     continue;
                 print_grammar_line(found.line, found.verb, layout.parser_type, 0, layout.byte_preposition_numbers,
                                    layout.preposition_table_start, attribute_names);
-                print_formatted("\n");
+                emit<"\n">();
                 printed = true;
             }
             if (!printed)
-                print_formatted("\n");
+                emit<"\n">();
         }
         set_indent(false);
     }
@@ -349,14 +350,14 @@ void report_prepositions(bool byte_preposition_numbers, uint32_t preposition_tab
 {
     uint32_t address = preposition_table_start;
     uint32_t count = fetch_word(address);
-    print_formatted("\n    **** Prepositions ****\n\n");
-    print_formatted("  Table entries = %u\n\n", count);
+    emit<"\n    **** Prepositions ****\n\n">();
+    emit<"  Table entries = %u\n\n">(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t word = fetch_word(address);
         uint32_t number = byte_preposition_numbers ? fetch_byte(address) : fetch_word(address);
-        print_formatted("%3u. ", number);
+        emit<"%3u. ">(number);
         print_dictionary_words(number, word, 8, type);
-        print_formatted("\n");
+        emit<"\n">();
     }
 }
 
@@ -376,7 +377,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
             tables[1] = fetch_word(address);
             if (alone == action) {
                 print_grammar_line(record, record, type, 0, false, 0, 0);
-                print_formatted("\n");
+                emit<"\n">();
                 printed = true;
             }
             for (uint32_t objects = 1; objects <= 2; ++objects) {
@@ -391,7 +392,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
                     if (fetch_word(first) != action)
                         continue;
                     print_grammar_line(entry, record, type, objects, false, 0, 0);
-                    print_formatted("\n");
+                    emit<"\n">();
                     printed = true;
                 }
             }
@@ -402,13 +403,13 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
             if (grammar_line_action(walk.line, type) == action) {
                 print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
                                    attribute_names);
-                print_formatted("\n");
+                emit<"\n">();
                 printed = true;
             }
         }
     }
     if (!printed)
-        print_formatted("\n");
+        emit<"\n">();
 }
 
 void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start, uint32_t verb_count,
@@ -427,12 +428,12 @@ void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start,
         if (uses) {
             print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
                                attribute_names);
-            print_formatted("\n");
+            emit<"\n">();
             printed = true;
         }
     }
     if (!printed)
-        print_formatted("\n");
+        emit<"\n">();
 }
 
 // The packed form of a routine address, as grammar version 2 routine tokens hold it.

@@ -1,10 +1,10 @@
 #include "grammar_report.h"
 
 #include "grammar_lines.h"
-#include "hex_text.h"
 #include "inform_names.h"
 #include "object_table.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -15,31 +15,31 @@ void print_verb_word(uint32_t verb, ParserType type)
     uint32_t mask = type == ParserType::infocom_v6 ? 1 : 0x40;
     uint32_t word = find_dictionary_word(0, verb, mask, type);
     if (word == 0)
-        print_formatted("no-verb");
+        emit<"no-verb">();
     else
         decode_zstring(word);
 }
 
 void print_v6_line(uint32_t entry, uint32_t record, uint32_t object_count)
 {
-    print_formatted("\"");
+    emit<"\"">();
     print_verb_word(record, ParserType::infocom_v6);
     if (object_count > 0) {
-        print_formatted(" ");
+        emit<" ">();
         uint32_t address = entry + 2;
         for (uint32_t object = 0; object < object_count; ++object) {
             uint32_t preposition = fetch_word(address);
             fetch_word(address);
             if (preposition != 0) {
                 decode_zstring(preposition);
-                print_formatted(" ");
+                emit<" ">();
             }
-            print_formatted("OBJ");
+            emit<"OBJ">();
             if (object + 1 < object_count)
-                print_formatted(" ");
+                emit<" ">();
         }
     }
-    print_formatted("\"");
+    emit<"\"">();
 }
 
 void print_infocom_line(uint32_t line, uint32_t verb, ParserType type, bool byte_preposition_numbers,
@@ -67,20 +67,20 @@ void print_infocom_line(uint32_t line, uint32_t verb, ParserType type, bool byte
         }
     }
     if (objects > 2) {
-        print_formatted("Bad object count (%u)", objects);
+        emit<"Bad object count (%u)">(objects);
         return;
     }
-    print_formatted("\"");
+    emit<"\"">();
     print_verb_word(verb, type);
     for (uint32_t position = 0; position < 2; ++position) {
         if (prepositions[position] != 0) {
-            print_formatted(" ");
+            emit<" ">();
             print_preposition(prepositions[position], byte_preposition_numbers, preposition_table_start);
         }
         if (objects > position)
-            print_formatted(" OBJ");
+            emit<" OBJ">();
     }
-    print_formatted("\"");
+    emit<"\"">();
 }
 
 // The raw bytes of one line, then the filler that lines the words of short lines up.
@@ -88,36 +88,39 @@ void print_infocom_line(uint32_t line, uint32_t verb, ParserType type, bool byte
 uint32_t print_line_bytes(uint32_t line, ParserType type)
 {
     uint32_t size = grammar_line_size(line, type);
-    print_formatted("    [");
+    emit<"    [">();
     uint32_t address = line;
     for (uint32_t i = 0; i < size; ++i) {
         uint8_t byte = fetch_byte(address);
         if (type == ParserType::inform_gv2 && i > 0)
-            print_formatted("%s", " ");
-        print_formatted("%s", hex_byte(byte));
+            emit<" ">();
+        emit<"%02x">(byte);
         if (type != ParserType::inform_gv2 && i + 1 < size)
-            print_formatted("%s", " ");
+            emit<" ">();
     }
-    print_formatted("] ");
+    emit<"] ">();
     for (uint32_t i = size; i < 8; ++i)
-        print_formatted("   ");
+        emit<"   ">();
     return size;
 }
 
 void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, const char* heading)
 {
-    print_formatted("%s", heading);
+    emit<"%s">(heading);
     uint32_t address = table;
     uint32_t count = fetch_word(address);
     uint32_t words = object_count == 1 ? 3 : 5;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = address;
-        print_formatted("    [");
+        emit<"    [">();
         for (uint32_t w = 0; w < words; ++w)
-            print_formatted(w == 0 ? "%04x" : " %04x", fetch_word(address));
-        print_formatted("] ");
+            if (w == 0)
+                emit<"%04x">(fetch_word(address));
+            else
+                emit<" %04x">(fetch_word(address));
+        emit<"] ">();
         print_grammar_line(entry, record, ParserType::infocom_v6, object_count, false, 0, 0);
-        print_formatted("\n");
+        emit<"\n">();
     }
 }
 
@@ -125,16 +128,16 @@ void report_v6_tables(const GrammarLayout& layout)
 {
     for (uint32_t i = 0; i < layout.verb_count; ++i) {
         uint32_t record = layout.verb_table_start + 8 * i;
-        print_formatted("\n%3u. @ $%04x, verb = ", i, record);
+        emit<"\n%3u. @ $%04x, verb = ">(i, record);
         print_dictionary_words(record, 0, 1, ParserType::infocom_v6);
         uint32_t address = record;
         uint32_t words[4];
         for (uint32_t& word : words)
             word = fetch_word(address);
-        print_formatted("\n    Main data");
-        print_formatted("\n    [");
-        print_formatted("%04x %04x %04x %04x", words[0], words[1], words[2], words[3]);
-        print_formatted("] ");
+        emit<"\n    Main data">();
+        emit<"\n    [">();
+        emit<"%04x %04x %04x %04x">(words[0], words[1], words[2], words[3]);
+        emit<"] ">();
         print_grammar_line(record, record, ParserType::infocom_v6, 0, false, 0, 0);
         if (words[2] != 0)
             print_entry_table(words[2], record, 1, "\n    One object entries:\n");
@@ -166,8 +169,8 @@ void print_grammar_line(uint32_t line, uint32_t verb, ParserType type, uint32_t 
 
 void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
 {
-    print_formatted("\n    **** Parse tables ****\n\n");
-    print_formatted("  Verb entries = %u\n", layout.verb_count);
+    emit<"\n    **** Parse tables ****\n\n">();
+    emit<"  Verb entries = %u\n">(layout.verb_count);
     if (layout.parser_type == ParserType::infocom_v6) {
         report_v6_tables(layout);
         return;
@@ -176,14 +179,14 @@ void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
         uint32_t address = grammar_block(layout.verb_table_start, i);
         uint32_t lines = fetch_byte(address);
         uint32_t verb = 255 - i;
-        print_formatted("\n%3u. %u entr%s, verb = ", verb, lines, lines == 1 ? "y" : "ies");
+        emit<"\n%3u. %u entr%s, verb = ">(verb, lines, lines == 1 ? "y" : "ies");
         print_dictionary_words(verb, 0, 0x40, layout.parser_type);
-        print_formatted("\n");
+        emit<"\n">();
         for (uint32_t line = 0; line < lines; ++line) {
             uint32_t size = print_line_bytes(address, layout.parser_type);
             print_grammar_line(address, verb, layout.parser_type, 0, layout.byte_preposition_numbers,
                                layout.preposition_table_start, attribute_names);
-            print_formatted("\n");
+            emit<"\n">();
             address += size;
         }
     }
@@ -194,8 +197,8 @@ void report_grammar(bool symbolic)
     DictionarySearchMemo memo;
     GrammarLayout layout = measure_grammar();
     if (layout.verb_count == 0) {
-        print_formatted("\n    **** There are no parse tables ****\n\n");
-        print_formatted("  Verb entries = 0\n\n");
+        emit<"\n    **** There are no parse tables ****\n\n">();
+        emit<"  Verb entries = 0\n\n">();
         return;
     }
     uint32_t attribute_names = 0;

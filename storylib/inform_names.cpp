@@ -11,6 +11,7 @@
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -110,7 +111,7 @@ bool print_symbol(const std::vector<std::string>& names, uint32_t number)
 {
     if (number >= names.size() || names[number].empty())
         return false;
-    print_formatted("%s", names[number].c_str());
+    emit<"%s">(names[number].c_str());
     return true;
 }
 
@@ -142,7 +143,7 @@ InformNameTables find_inform_tables(uint32_t property_data_end)
             tables.attribute_names_end = tables.attribute_names_start + 95;
         }
     }
-    print_formatted("Inform Version: %u\n", tables.inform_version);
+    emit<"Inform Version: %u\n">(tables.inform_version);
     return tables;
 }
 

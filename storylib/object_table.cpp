@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "hex_text.h"
 #include "inform_names.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -145,14 +145,14 @@ ObjectLayout measure_objects()
 
 void print_short_name(uint32_t object_number)
 {
-    print_formatted("\"");
+    emit<"\"">();
     if (object_number != 0) {
         uint32_t address = property_table_of(object_number);
         uint32_t name = address;
         if (fetch_byte(name) != 0)
             decode_zstring(name);
     }
-    print_formatted("\"");
+    emit<"\"">();
 }
 
 void print_property_list(uint32_t address, uint32_t property_names)
@@ -162,30 +162,16 @@ void print_property_list(uint32_t address, uint32_t property_names)
         uint32_t length = 0;
         if (!read_size_field(address, number, length))
             return;
-        print_formatted("            ");
+        emit<"            ">();
         if (print_property_name(property_names, number))
-            print_formatted("\n              ");
+            emit<"\n              ">();
         else
-            print_formatted("  ");
-        print_formatted("[%2u] ", number);
-        // The data bytes ("%02x " each) go to the formatter a line's worth at a time. The data
-        // of the last property in a malformed story may reach past the file.
-        char text[3 * 24 + 1];
-        uint32_t used = 0;
-        for (uint32_t i = 0; i < length && inside_story(address); ++i) {
-            const char* digits = hex_byte(fetch_byte(address));
-            text[used++] = digits[0];
-            text[used++] = digits[1];
-            text[used++] = ' ';
-            if (used == sizeof text - 1) {
-                text[used] = '\0';
-                print_formatted("%s", text);
-                used = 0;
-            }
-        }
-        text[used] = '\0';
-        print_formatted("%s", text);
-        print_formatted("\n");
+            emit<"  ">();
+        emit<"[%2u] ">(number);
+        // The data of the last property in a malformed story may reach past the file.
+        for (uint32_t i = 0; i < length && inside_story(address); ++i)
+            emit<"%02x ">(fetch_byte(address));
+        emit<"\n">();
     }
 }
 
@@ -199,13 +185,13 @@ void report_objects(bool symbolic)
         attribute_names = tables.attribute_names_start;
         property_names = tables.property_names_start;
     }
-    print_formatted("\n    **** Objects ****\n\n");
-    print_formatted("  Object count = %u\n", layout.object_count);
+    emit<"\n    **** Objects ****\n\n">();
+    emit<"  Object count = %u\n">(layout.object_count);
 
     uint32_t attribute_bytes = small_objects() ? 4 : 6;
     for (uint32_t n = 1; n <= layout.object_count; ++n) {
-        print_formatted("\n");
-        print_formatted("%3u. Attributes: ", n);
+        emit<"\n">();
+        emit<"%3u. Attributes: ">(n);
         uint32_t address = entry_address(n);
         bool any = false;
         for (uint32_t byte_index = 0; byte_index < attribute_bytes; ++byte_index) {
@@ -214,33 +200,33 @@ void report_objects(bool symbolic)
                 if (!(flags & (0x80 >> bit)))
                     continue;
                 uint32_t attribute = byte_index * 8 + bit;
-                print_formatted("%s", any ? ", " : "");
+                emit<"%s">(any ? ", " : "");
                 any = true;
                 if (print_attribute_name(attribute_names, attribute))
-                    print_formatted("(%u)", attribute);
+                    emit<"(%u)">(attribute);
                 else
-                    print_formatted("%u", attribute);
+                    emit<"%u">(attribute);
             }
         }
         if (!any)
-            print_formatted("None");
-        print_formatted("\n");
+            emit<"None">();
+        emit<"\n">();
 
         ObjectLinks links = links_of(n);
-        print_formatted("     Parent object: %3u  ", links.parent);
-        print_formatted("Sibling object: %3u  ", links.sibling);
-        print_formatted("Child object: %3u\n", links.child);
+        emit<"     Parent object: %3u  ">(links.parent);
+        emit<"Sibling object: %3u  ">(links.sibling);
+        emit<"Child object: %3u\n">(links.child);
 
         uint32_t properties = property_table_of(n);
-        print_formatted("     Property address: %04lx\n", static_cast<unsigned long>(properties));
-        print_formatted("         Description: \"");
+        emit<"     Property address: %04lx\n">(static_cast<unsigned long>(properties));
+        emit<"         Description: \"">();
         uint32_t after_name = properties;
         if (fetch_byte(after_name) != 0) {
             after_name = properties + 1;
             decode_zstring(after_name);
         }
-        print_formatted("\"\n");
-        print_formatted("          Properties:\n");
+        emit<"\"\n">();
+        emit<"          Properties:\n">();
         print_property_list(after_name, property_names);
     }
 }
@@ -248,7 +234,7 @@ void report_objects(bool symbolic)
 void report_object_tree()
 {
     ObjectLayout layout = measure_objects();
-    print_formatted("\n    **** Object tree ****\n\n");
+    emit<"\n    **** Object tree ****\n\n">();
 
     // Within one root's walk each object is drawn at most once: links that form a cycle,
     // or that lead back into a part of the walk already drawn, end that branch instead of
@@ -274,10 +260,10 @@ void report_object_tree()
             drawn[step.object] = true;
             marked.push_back(step.object);
             for (uint32_t i = 0; i < step.depth; ++i)
-                print_formatted(" . ");
-            print_formatted("[%3u] ", step.object);
+                emit<" . ">();
+            emit<"[%3u] ">(step.object);
             print_short_name(step.object);
-            print_formatted("\n");
+            emit<"\n">();
             ObjectLinks links = links_of(step.object);
             // The sibling is drawn after the child's whole subtree.
             pending.push_back({static_cast<uint16_t>(links.sibling), step.depth});

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "print_format.h"
 #include "story_file.h"
 
 OutputFormatter formatter;
@@ -159,125 +159,6 @@ void end_line_at_feed()
 
 namespace {
 
-// The conversions the reports and listings use (flags "-" and "0", a width, "l", and
-// c s d i u x), formatted without the general printf machinery: the listings make
-// hundreds of thousands of calls. Returns the length, or -1 for a format it does not
-// handle (or output that does not fit), which then goes to vsnprintf with the arguments
-// untouched (callers pass a copy).
-int format_simply(char* out, int room, const char* format, va_list arguments)
-{
-    // The room is checked once a piece; whatever does not fit fails the whole call.
-    char* p = out;
-    char* const end = out + (room > 0 ? room : 0);
-    for (const char* f = format; *f != '\0'; ++f) {
-        if (*f != '%') {
-            if (p == end)
-                return -1;
-            *p++ = *f;
-            continue;
-        }
-        ++f;
-        bool left = false;
-        bool zeros = false;
-        for (;; ++f) {
-            if (*f == '-')
-                left = true;
-            else if (*f == '0')
-                zeros = true;
-            else
-                break;
-        }
-        int width = 0;
-        while (*f >= '0' && *f <= '9')
-            width = width * 10 + (*f++ - '0');
-        bool long_argument = false;
-        if (*f == 'l') {
-            long_argument = true;
-            ++f;
-        }
-        char digits[24];
-        int count = 0;
-        const char* text = digits;
-        bool negative = false;
-        switch (*f) {
-        case '%':
-            if (p == end)
-                return -1;
-            *p++ = '%';
-            continue;
-        case 'c':
-            digits[0] = static_cast<char>(va_arg(arguments, int));
-            count = 1;
-            zeros = false;
-            break;
-        case 's': {
-            text = va_arg(arguments, const char*);
-            const size_t length = std::strlen(text);
-            if (length > static_cast<size_t>(end - p))
-                return -1;
-            count = static_cast<int>(length);
-            zeros = false;
-            break;
-        }
-        case 'd':
-        case 'i': {
-            long value = long_argument ? va_arg(arguments, long) : va_arg(arguments, int);
-            unsigned long magnitude = value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-            negative = value < 0;
-            do {
-                digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            text = digits + sizeof digits - count;
-            break;
-        }
-        case 'u': {
-            unsigned long value = long_argument ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
-            do {
-                digits[sizeof digits - 1 - count++] = static_cast<char>('0' + value % 10);
-                value /= 10;
-            } while (value != 0);
-            text = digits + sizeof digits - count;
-            break;
-        }
-        case 'x': {
-            unsigned long value = long_argument ? va_arg(arguments, unsigned long) : va_arg(arguments, unsigned);
-            do {
-                digits[sizeof digits - 1 - count++] = "0123456789abcdef"[value & 15];
-                value >>= 4;
-            } while (value != 0);
-            text = digits + sizeof digits - count;
-            break;
-        }
-        default:
-            return -1;
-        }
-        const int shown = count + (negative ? 1 : 0);
-        const int padding = width > shown ? width - shown : 0;
-        if (shown + padding > end - p)
-            return -1;
-        if (!left && !zeros)
-            for (int i = 0; i < padding; ++i)
-                *p++ = ' ';
-        if (negative)
-            *p++ = '-';
-        if (!left && zeros)
-            for (int i = 0; i < padding; ++i)
-                *p++ = '0';
-        std::memcpy(p, text, static_cast<size_t>(count));
-        p += count;
-        if (left)
-            for (int i = 0; i < padding; ++i)
-                *p++ = ' ';
-    }
-    const int length = static_cast<int>(p - out);
-    return length < room ? length : -1;
-}
-
-} // namespace
-
-namespace {
-
 // The first of the eight characters of block (in memory order) whose stops bit is set.
 size_t first_stop(uint64_t stops)
 {
@@ -354,67 +235,19 @@ void sink_long_text(const char* text, size_t length)
     line_sink.length = length;
 }
 
-void sink_special_char(int c)
-{
-    print_formatted("%c", c);
-}
-
-void print_formatted(const char* format, ...)
+bool sink_special_char(int c)
 {
     drain_line_sink();
-    va_list arguments;
-    va_start(arguments, format);
-    // The listings print a great many single characters: those skip the formatting.
-    if (format[0] == '%' && format[1] == 'c' && format[2] == '\0') {
-        const int c = static_cast<unsigned char>(va_arg(arguments, int));
-        va_end(arguments);
-        if (formatter.display_width == 0) {
-            write_ended_lines();
-            std::putchar(c);
-        } else if (c != 0) {
-            put_char(c);
-        }
-        return;
+    if (formatter.display_width == 0) {
+        // Without wrapping every character goes out as it is.
+        write_ended_lines();
+        std::putchar(c);
+        return true;
     }
-    char small[256];
-    std::vector<char> large;
-    const char* text = small;
-    int length = -1;
-    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
-        // Text assembled by the caller goes out as it is.
-        text = va_arg(arguments, const char*);
-        length = static_cast<int>(std::strlen(text));
-    } else {
-        // A format without a conversion is its own text.
-        size_t plain = 0;
-        while (format[plain] != '\0' && format[plain] != '%')
-            ++plain;
-        if (format[plain] == '\0') {
-            text = format;
-            length = static_cast<int>(plain);
-        } else {
-            va_list simple;
-            va_copy(simple, arguments);
-            length = format_simply(small, static_cast<int>(sizeof small), format, simple);
-            va_end(simple);
-        }
-    }
-    if (length < 0) {
-        // Formatted whole into a buffer that grows, so a long path or symbol name wraps
-        // like any other text.
-        va_list again;
-        va_copy(again, arguments);
-        length = std::vsnprintf(small, sizeof small, format, arguments);
-        if (length >= static_cast<int>(sizeof small)) {
-            large.resize(static_cast<size_t>(length) + 1);
-            std::vsnprintf(large.data(), large.size(), format, again);
-            text = large.data();
-        }
-        va_end(again);
-    }
-    va_end(arguments);
-    if (length > 0)
-        print_text(text, static_cast<size_t>(length));
+    if (c == 0)
+        return false;
+    put_char(c);
+    return true;
 }
 
 void print_text(const char* text, size_t length)
@@ -591,15 +424,17 @@ void print_extra_char(int c)
     uint16_t value = 0;
     if (c >= first_extra_char && c <= last_extra_char)
         value = unicode_table.values[static_cast<size_t>(c - first_extra_char)];
+    // Called from within the formatter (put_char), so the name goes to it at once.
     if (c > last_named_extra_char || c < first_extra_char || value != 0) {
-        print_formatted("@{%x}", value);
-        return;
+        emit<"@{%x}">(value);
+    } else {
+        const ExtraCharName& name = extra_char_names[c - first_extra_char];
+        if (inform_syntax)
+            emit<"@%s">(name.inform);
+        else
+            emit<"%s">(name.plain);
     }
-    const ExtraCharName& name = extra_char_names[c - first_extra_char];
-    if (inform_syntax)
-        print_formatted("@%s", name.inform);
-    else
-        print_formatted("%s", name.plain);
+    drain_line_sink();
 }
 
 void hold_output_lines()

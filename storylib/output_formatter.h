@@ -1,7 +1,6 @@
 // All report and listing text: printf-style output wrapped at the display width.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,15 +55,16 @@ void sink_long_text(const char* text, size_t length);
     __builtin_memcpy(sink.text + sink.length, text, length);
     sink.length += length;
 }
-// A character other than 0x20 to 0x7E and the line feed, as print_formatted("%c") prints it.
-void sink_special_char(int c);
+// A character (0 to 255) other than 0x20 to 0x7E and the line feed, after what waits in
+// the sink: the formatter's own rules for it. False for a character 0 that ends the text
+// of a formatted call (when wrapping; without wrapping it is written as it is).
+bool sink_special_char(int c);
 
 // All of these take in the line sink first.
 
-// Each call is formatted whole, however long, and then wrapped character by character.
-void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Prints length characters of text as print_formatted prints its formatted text (so,
-// when wrapping, a character 0 ends it).
+// Formatted text goes through emit<"format">(arguments...) (print_format.h), into the sink.
+
+// Prints length characters of text (when wrapping, a character 0 ends it).
 void print_text(const char* text, size_t length);
 // The same for text the caller knows to hold only characters 0x20 to 0x7E and line feeds,
 // without looking for anything else in it.

@@ -144,7 +144,7 @@ void put_decoded(int c)
         return;
     }
     flush_run();
-    print_formatted("%c", c);
+    sink_special_char(byte);
 }
 
 void print_newline()

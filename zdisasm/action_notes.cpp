@@ -8,6 +8,7 @@
 #include "grammar_lines.h"
 #include "grammar_report.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 
 namespace {
@@ -61,8 +62,8 @@ constexpr uint32_t most_line_tokens = 64;
 
 void open_note(const char* heading)
 {
-    print_formatted("%s", heading);
-    print_formatted("        ");
+    emit<"%s">(heading);
+    emit<"        ">();
     set_indent(true);
 }
 
@@ -207,7 +208,7 @@ void print_indexed_line(uint32_t line, uint32_t verb, uint32_t objects)
     const GrammarLayout& g = grammar;
     print_grammar_line(line, verb, g.parser_type, objects, g.byte_preposition_numbers, g.preposition_table_start,
                        inform_tables.attribute_names_start);
-    print_formatted("\n");
+    emit<"\n">();
 }
 
 // The lines of one action, as list_lines_for_action prints them.
@@ -223,7 +224,7 @@ void list_action_lines(uint32_t action)
     auto entry = std::lower_bound(lines.begin(), lines.end(), action,
                                   [](const ActionLine& line, uint32_t wanted) { return line.action < wanted; });
     if (entry == lines.end() || entry->action != action) {
-        print_formatted("\n");
+        emit<"\n">();
         return;
     }
     for (; entry != lines.end() && entry->action == action; ++entry) {

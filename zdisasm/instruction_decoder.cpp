@@ -108,7 +108,7 @@ template <bool analysis, bool recorded>
     constexpr uint32_t attention = analysis ? analysis_attention : output_attention;
     // Types are two bits wide, so this guard never fires (nor costs: the compiler sees it).
     if (static_cast<unsigned>(type) > 3) {
-        fatal_format("\nFatal: bad addressing mode (%d)\n", static_cast<int>(type));
+        fatal_format<"\nFatal: bad addressing mode (%d)\n">(static_cast<int>(type));
     }
     const auto kind = static_cast<OperandKind>(entry.operand_kinds[type == OperandType::variable][index]);
     const uint16_t value = type == OperandType::large_constant ? next_word(pc, span) : next_byte(pc, span);

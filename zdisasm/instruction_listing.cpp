@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "disassembly_state.h"
-#include "hex_text.h"
 #include "inform_names.h"
-#include "listing_pieces.h"
+#include "print_format.h"
 #include "object_table.h"
 #include "output_formatter.h"
 #include "story_file.h"
@@ -157,30 +156,21 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // Everything before an embedded string is the instruction's own bytes in order:
     // opcode byte(s), type byte or word, operands, store byte, branch bytes. Each is
     // "%02x ", and "..." stands for the string; up to eight columns are padded to the
-    // width of eight (spelt out here: with -d this is the busiest part of the listing,
-    // and the padded columns are one piece of the same length every time).
-    constexpr size_t padded_width = 8 * 3;
+    // width of eight.
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
-    char columns_text[128];
-    std::memset(columns_text, ' ', padded_width);
-    size_t used = 0;
     int columns = 0;
-    for (uint32_t address = instruction.start; address < bytes_end && used + 6 < sizeof columns_text;) {
-        const uint8_t byte = fetch_byte(address);
-        std::memcpy(columns_text + used, hex_byte(byte), 2);
-        columns_text[used + 2] = ' ';
-        used += 3;
-        ++columns;
+    // At most 41 columns of bytes (an instruction has 23 at most).
+    for (uint32_t address = instruction.start; address < bytes_end && columns < 41; ++columns) {
+        emit<"%02x ">(fetch_byte(address));
     }
     if (instruction.has_text) {
-        std::memcpy(columns_text + used, "...", 3);
-        used += 3;
+        emit<"...">();
         ++columns;
     }
     if (columns <= 8) {
-        emit_text(columns_text, padded_width);
+        static constexpr char spaces[] = "                        ";
+        emit_text(spaces, static_cast<size_t>(3 * (8 - columns)));
     } else {
-        emit_text(columns_text, used);
         emit<"\n%31s">("");
     }
 }

@@ -4,17 +4,7 @@
 // values, never a branch in the printer.
 #pragma once
 
-#include <cstddef>
-
-// A spelling with its length, so that printing it needs no scan for its end.
-struct SyntaxText {
-    const char* text;
-    std::size_t length;
-    template <std::size_t n>
-    consteval SyntaxText(const char (&literal)[n]) : text(literal), length(n - 1)
-    {
-    }
-};
+#include "print_format.h"
 
 struct ListingSyntax {
     // Decoded text follows Inform's conventions: "~" for a quotation mark, "^" for a new
@@ -22,26 +12,26 @@ struct ListingSyntax {
     bool inform_text;
     // Opcode names and the names of text styles and streams in lower case.
     bool lower_case_names;
-    SyntaxText stack_operand;  // the stack as an operand (popped)
-    SyntaxText stack_store;    // the stack as a store (pushed)
+    SizedText stack_operand;  // the stack as an operand (popped)
+    SizedText stack_store;    // the stack as a store (pushed)
     char label_letter;          // labels, routines, globals and high strings: a letter and a number
     char routine_letter;
     char global_letter;
     char string_letter;
-    SyntaxText local_prefix;   // local 1 is number 0
+    SizedText local_prefix;   // local 1 is number 0
     bool decimal_locals;        // the local's number in decimal rather than two hex digits
-    SyntaxText operand_separator;
+    SizedText operand_separator;
     // A call's arguments in parentheses after the routine: "R0001 (#01,#02)".
     bool groups_call_arguments;
-    SyntaxText or_word;        // between a string's number and a dictionary word
+    SizedText or_word;        // between a string's number and a dictionary word
     // A branch: [long branch mark] polarity mark, separator, target. The long branch mark
     // only goes with labels and a branch to a label.
-    SyntaxText long_branch_mark;
-    SyntaxText branch_on_true;
-    SyntaxText branch_on_false;
-    SyntaxText branch_separator;
-    SyntaxText return_false;
-    SyntaxText return_true;
+    SizedText long_branch_mark;
+    SizedText branch_on_true;
+    SizedText branch_on_false;
+    SizedText branch_separator;
+    SizedText return_false;
+    SizedText return_true;
 };
 
 inline constexpr ListingSyntax plain_listing_syntax{

@@ -235,7 +235,7 @@ const OpcodeInfo& lookup_opcode(InstructionClass instruction_class, int number, 
 {
     const int class_value = static_cast<int>(instruction_class);
     if (class_value < 0 || class_value > 4) {
-        fatal_format("\nFatal: bad class (%d)\n", class_value);
+        fatal_format<"\nFatal: bad class (%d)\n">(class_value);
     }
     if (version < 1 || version > 8 || number < 0 || number > 63) {
         return illegal_opcode;
@@ -275,7 +275,7 @@ void fill_from_info(OpcodeEntry& entry)
         // row written wrongly, caught here once a story rather than once an operand.
         for (OperandKind kind : {table_kind, as_variable}) {
             if (static_cast<unsigned>(kind) > 14) {
-                fatal_format("\nFatal: bad operand type (%d)\n", static_cast<int>(kind));
+                fatal_format<"\nFatal: bad operand type (%d)\n">(static_cast<int>(kind));
             }
         }
         entry.operand_kinds[0][index] = static_cast<uint8_t>(table_kind);

@@ -6,7 +6,7 @@
 #include "disassembly_state.h"
 #include "fatal.h"
 #include "instruction_listing.h"
-#include "listing_pieces.h"
+#include "print_format.h"
 #include "output_formatter.h"
 #include "story_file.h"
 
@@ -102,17 +102,17 @@ StepResult visit_body_in_output()
 {
     if (has_data_stretch() && code_scan.pc == code_scan.data_start) {
         if (listing_options.hex_dump) {
-            print_formatted("\n[Start of data");
+            emit<"\n[Start of data">();
             if (!listing_options.labels) {
-                print_formatted(" at %lx", static_cast<unsigned long>(code_scan.data_start));
+                emit<" at %lx">(static_cast<unsigned long>(code_scan.data_start));
             }
-            print_formatted("]\n\n");
+            emit<"]\n\n">();
             hex_dump_range(code_scan.data_start, code_scan.data_end - 1);
-            print_formatted("\n[End of data");
+            emit<"\n[End of data">();
             if (!listing_options.labels) {
-                print_formatted(" at %lx", static_cast<unsigned long>(code_scan.data_end - 1));
+                emit<" at %lx">(static_cast<unsigned long>(code_scan.data_end - 1));
             }
-            print_formatted("]\n");
+            emit<"]\n">();
         }
         code_scan.pc = code_scan.data_end;
         // A stretch closed at the end of the walk has no code after it.
@@ -122,7 +122,7 @@ StepResult visit_body_in_output()
     }
 
     if (is_orphan(code_scan.pc)) {
-        print_formatted("\norphan code fragment:\n\n");
+        emit<"\norphan code fragment:\n\n">();
         return list_instructions();
     }
 
@@ -346,18 +346,18 @@ void run_output_pass()
 {
     sorted_orphans = orphan_table;
     std::sort(sorted_orphans.begin(), sorted_orphans.end());
-    print_formatted("\n[Start of code");
+    emit<"\n[Start of code">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(code_scan.low));
+        emit<" at %lx">(static_cast<unsigned long>(code_scan.low));
     }
-    print_formatted("]\n");
+    emit<"]\n">();
     code_scan.pc = code_scan.low;
     while (code_scan.pc <= code_scan.high) {
         visit_body();
     }
-    print_formatted("\n[End of code");
+    emit<"\n[End of code">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(code_scan.pc));
+        emit<" at %lx">(static_cast<unsigned long>(code_scan.pc));
     }
-    print_formatted("]\n");
+    emit<"]\n">();
 }

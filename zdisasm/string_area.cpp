@@ -2,7 +2,7 @@
 
 #include "disassembly_state.h"
 #include "instruction_listing.h"
-#include "listing_pieces.h"
+#include "print_format.h"
 #include "output_formatter.h"
 #include "story_file.h"
 
@@ -50,11 +50,11 @@ void index_high_strings(uint32_t start)
 void print_text_area(uint32_t start)
 {
     uint32_t address = round_up(start, version_params.length_scale);
-    print_formatted("\n[Start of text");
+    emit<"\n[Start of text">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(address));
+        emit<" at %lx">(static_cast<unsigned long>(address));
     }
-    print_formatted("]\n\n");
+    emit<"]\n\n">();
     int32_t number = 1;
     while (address < text_end) {
         if (listing_options.labels) {
@@ -67,9 +67,9 @@ void print_text_area(uint32_t start)
         address = round_up(address, version_params.packed_scale);
         ++number;
     }
-    print_formatted("\n[End of text");
+    emit<"\n[End of text">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(address));
+        emit<" at %lx">(static_cast<unsigned long>(address));
     }
-    print_formatted("]\n\n[End of file]\n");
+    emit<"]\n\n[End of file]\n">();
 }

@@ -17,6 +17,7 @@
 #include "object_table.h"
 #include "option_scanner.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "routine_discovery.h"
 #include "story_file.h"
 #include "string_area.h"
@@ -80,23 +81,22 @@ void report_data_before_code()
     if (code_scan.low <= start || code_scan.low - start < version_params.length_scale) {
         return;
     }
-    print_formatted("\n%ld bytes of data before code from %lx to %lx\n",
-                    static_cast<long>(code_scan.low - start), static_cast<unsigned long>(start),
+    emit<"\n%ld bytes of data before code from %lx to %lx\n">(static_cast<long>(code_scan.low - start), static_cast<unsigned long>(start),
                     static_cast<unsigned long>(code_scan.low));
     if (!listing_options.hex_dump) {
         return;
     }
-    print_formatted("\n[Start of data");
+    emit<"\n[Start of data">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(start));
+        emit<" at %lx">(static_cast<unsigned long>(start));
     }
-    print_formatted("]\n\n");
+    emit<"]\n\n">();
     hex_dump_range(start, code_scan.low - 1);
-    print_formatted("\n[End of data");
+    emit<"\n[End of data">();
     if (!listing_options.labels) {
-        print_formatted(" at %lx", static_cast<unsigned long>(code_scan.low - 1));
+        emit<" at %lx">(static_cast<unsigned long>(code_scan.low - 1));
     }
-    print_formatted("]\n");
+    emit<"]\n">();
 }
 
 }  // namespace
@@ -125,12 +125,10 @@ void disassemble_file(const char* path)
     code_scan.main_start = main_start_of_story(code_scan.code_region_start);
     code_scan.pc = code_scan.code_region_start;
 
-    print_formatted("Resident data ends at %lx, program starts at %lx, file ends at %lx\n",
-                    static_cast<unsigned long>(story_header.resident_size),
+    emit<"Resident data ends at %lx, program starts at %lx, file ends at %lx\n">(static_cast<unsigned long>(story_header.resident_size),
                     static_cast<unsigned long>(code_scan.main_start),
                     static_cast<unsigned long>(story.story_size));
-    print_formatted("\nStarting analysis pass at address %lx\n",
-                    static_cast<unsigned long>(code_scan.code_region_start));
+    emit<"\nStarting analysis pass at address %lx\n">(static_cast<unsigned long>(code_scan.code_region_start));
 
     if (listing_options.strings_only_start != 0) {
         print_text_area(listing_options.strings_only_start);
@@ -141,11 +139,9 @@ void disassemble_file(const char* path)
     code_scan.in_analysis = true;
     run_analysis_pass();
     index_high_strings(code_scan.pc);
-    print_formatted("\nEnd of analysis pass, low address = %lx, high address = %lx\n",
-                    static_cast<unsigned long>(code_scan.low), static_cast<unsigned long>(code_scan.high));
+    emit<"\nEnd of analysis pass, low address = %lx, high address = %lx\n">(static_cast<unsigned long>(code_scan.low), static_cast<unsigned long>(code_scan.high));
     if (code_scan.data_start != 0) {
-        print_formatted("\n%ld bytes of data in code from %lx to %lx\n",
-                        static_cast<long>(code_scan.data_end - code_scan.data_start),
+        emit<"\n%ld bytes of data in code from %lx to %lx\n">(static_cast<long>(code_scan.data_end - code_scan.data_start),
                         static_cast<unsigned long>(code_scan.data_start),
                         static_cast<unsigned long>(code_scan.data_end));
     }

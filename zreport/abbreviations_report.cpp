@@ -1,6 +1,7 @@
 #include "abbreviations_report.h"
 
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -35,16 +36,16 @@ AbbreviationLayout measure_abbreviations()
 void report_abbreviations()
 {
     const AbbreviationLayout layout = measure_abbreviations();
-    print_formatted("\n    **** Abbreviations ****\n\n");
+    emit<"\n    **** Abbreviations ****\n\n">();
     if (layout.abbreviation_count == 0) {
-        print_formatted("No abbreviation information.\n");
+        emit<"No abbreviation information.\n">();
         return;
     }
     uint32_t address = layout.abbreviation_table_start;
     for (uint32_t i = 0; i < layout.abbreviation_count; ++i) {
         uint32_t string = 2u * fetch_word(address);
-        print_formatted("[%2d] \"", static_cast<int>(i));
+        emit<"[%2d] \"">(static_cast<int>(i));
         decode_zstring(string);
-        print_formatted("\"\n");
+        emit<"\"\n">();
     }
 }

@@ -1,7 +1,7 @@
 #include "dictionary_report.h"
 
-#include "hex_text.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -32,15 +32,15 @@ DictionaryHeader read_dictionary_header()
 void print_inform_flags(uint8_t flags)
 {
     if (flags & 0x80)
-        print_formatted(" <noun>");
+        emit<" <noun>">();
     if (flags & 0x08)
-        print_formatted(" <prep>");
+        emit<" <prep>">();
     if (flags & 0x04)
-        print_formatted(" <plural>");
+        emit<" <plural>">();
     if (flags & 0x02)
-        print_formatted(" <meta>");
+        emit<" <meta>">();
     if (flags & 0x01)
-        print_formatted(" <verb>");
+        emit<" <verb>">();
 }
 
 // Infocom's low two bits say which part of speech the entry's first value byte serves;
@@ -51,19 +51,19 @@ void print_infocom_flags(uint8_t flags)
     static constexpr uint8_t first_bits[4] = {0x08, 0x40, 0x20, 0x10};
     static constexpr const char* first_names[4] = {" <prep>", " <verb>", " <adj>", " <dir>"};
     if (flags & first_bits[first])
-        print_formatted("%s", first_names[first]);
+        emit<"%s">(first_names[first]);
     if ((flags & 0x10) && first != 3)
-        print_formatted(" <dir>");
+        emit<" <dir>">();
     if ((flags & 0x20) && first != 2)
-        print_formatted(" <adj>");
+        emit<" <adj>">();
     if ((flags & 0x40) && first != 1)
-        print_formatted(" <verb>");
+        emit<" <verb>">();
     if ((flags & 0x08) && first != 0)
-        print_formatted(" <prep>");
+        emit<" <prep>">();
     if (flags & 0x80)
-        print_formatted(" <noun>");
+        emit<" <noun>">();
     if (flags & 0x04)
-        print_formatted(" <special>");
+        emit<" <special>">();
 }
 
 }  // namespace
@@ -85,42 +85,42 @@ void report_dictionary(int columns)
     bool inform = serial_is_inform_date();
     uint32_t text_bytes = story_header.version <= 3 ? 4 : 6;
 
-    print_formatted("\n    **** Dictionary ****\n\n");
+    emit<"\n    **** Dictionary ****\n\n">();
     DictionaryHeader header = read_dictionary_header();
-    print_formatted("  Word separators = \"");
+    emit<"  Word separators = \"">();
     uint32_t address = header.separators_start;
     for (uint32_t i = 0; i < header.separator_count; ++i)
-        print_formatted("%c", fetch_byte(address));
-    print_formatted("\"\n");
-    print_formatted("  Word count = %u, word size = %u\n", header.entry_count, header.entry_length);
+        emit<"%c">(fetch_byte(address));
+    emit<"\"\n">();
+    emit<"  Word count = %u, word size = %u\n">(header.entry_count, header.entry_length);
 
     int length = static_cast<int>(header.entry_length);
     for (uint32_t i = 1; i <= header.entry_count; ++i) {
         uint32_t entry = header.first_entry + (i - 1) * header.entry_length;
         if (columns == 1 || static_cast<int>(i) % columns == 1)
-            print_formatted("\n");
-        print_formatted("[%4u] ", i);
+            emit<"\n">();
+        emit<"[%4u] ">(i);
         if (columns == 1)
-            print_formatted("@ $%02x ", entry);
+            emit<"@ $%02x ">(entry);
         uint32_t text_end = entry;
         int characters = decode_dictionary_word(text_end, text_bytes);
         for (int k = characters; k <= length; ++k)
-            print_formatted("%s", " ");
+            emit<"%s">(" ");
         if (columns != 1)
             continue;
-        print_formatted("[");
+        emit<"[">();
         uint32_t entry_end = entry + header.entry_length;
         for (uint32_t byte = text_end; byte < entry_end;) {
             if (byte != text_end)
-                print_formatted("%s", " ");
-            print_formatted("%s", hex_byte(fetch_byte(byte)));
+                emit<" ">();
+            emit<"%02x">(fetch_byte(byte));
         }
-        print_formatted("]");
+        emit<"]">();
         uint8_t flags = resident_byte(entry + text_bytes);
         if (inform)
             print_inform_flags(flags);
         else if (story_header.version != 6)
             print_infocom_flags(flags);
     }
-    print_formatted("\n");
+    emit<"\n">();
 }

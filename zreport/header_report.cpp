@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 
 namespace {
@@ -32,7 +33,10 @@ struct ListPrinter {
     bool any = false;
     void item(const char* text)
     {
-        print_formatted(any ? ", %s" : "%s", text);
+        if (any)
+            emit<", %s">(text);
+        else
+            emit<"%s">(text);
         any = true;
     }
 };
@@ -50,7 +54,7 @@ void print_interpreter_flags()
             list.item(early ? interpreter_flags_early[bit] : interpreter_flags_late[bit]);
     }
     if (!list.any)
-        print_formatted("None");
+        emit<"None">();
 }
 
 void print_game_flags()
@@ -61,7 +65,7 @@ void print_game_flags()
         if ((story_header.game_flags >> bit) & 1)
             list.item(early ? game_flags_early[bit] : game_flags_late[bit]);
     if (!list.any)
-        print_formatted("None");
+        emit<"None">();
 }
 
 void print_key_name(bool first, uint8_t key)
@@ -69,17 +73,17 @@ void print_key_name(bool first, uint8_t key)
     const char* separator = first ? "" : ", ";
     if (key >= 129 && key <= 132) {
         constexpr const char* arrows[4] = {"Up arrow", "Down arrow", "Left arrow", "Right arrow"};
-        print_formatted("%s%s", separator, arrows[key - 129]);
+        emit<"%s%s">(separator, arrows[key - 129]);
     } else if (key >= 133 && key <= 144) {
-        print_formatted("%sF%d", separator, key - 132);
+        emit<"%sF%d">(separator, key - 132);
     } else if (key >= 145 && key <= 154) {
-        print_formatted("%sKP%d", separator, key - 145);
+        emit<"%sKP%d">(separator, key - 145);
     } else if (key >= 252) {
         constexpr const char* mouse[4] = {"Menu click", "Single mouse click", "Double mouse click",
                                           "Any function key"};
-        print_formatted("%s%s", separator, mouse[key - 252]);
+        emit<"%s%s">(separator, mouse[key - 252]);
     } else {
-        print_formatted("%sUnknown key (0x%02x)", separator, key);
+        emit<"%sUnknown key (0x%02x)">(separator, key);
     }
 }
 
@@ -105,69 +109,67 @@ bool is_inform6_header()
 void report_header()
 {
     const StoryHeader& h = story_header;
-    print_formatted("\n    **** Story file header ****\n\n");
-    print_formatted("Z-code version:           %d\n", h.version);
-    print_formatted("Interpreter flags:        ");
+    emit<"\n    **** Story file header ****\n\n">();
+    emit<"Z-code version:           %d\n">(h.version);
+    emit<"Interpreter flags:        ">();
     set_indent(true);
     print_interpreter_flags();
-    print_formatted("\n");
+    emit<"\n">();
     set_indent(false);
-    print_formatted("Release number:           %d\n", h.release);
-    print_formatted("Size of resident memory:  %04x\n", h.resident_size);
+    emit<"Release number:           %d\n">(h.release);
+    emit<"Size of resident memory:  %04x\n">(h.resident_size);
     if (h.version == 6) {
         unsigned long main_routine = static_cast<unsigned long>(h.start_pc) * version_params.packed_scale
                                    + static_cast<unsigned long>(h.routines_offset) * version_params.length_scale;
-        print_formatted("Main routine address:     %05lx\n", main_routine);
+        emit<"Main routine address:     %05lx\n">(main_routine);
     } else {
-        print_formatted("Start PC:                 %04x\n", h.start_pc);
+        emit<"Start PC:                 %04x\n">(h.start_pc);
     }
-    print_formatted("Dictionary address:       %04x\n", h.dictionary);
-    print_formatted("Object table address:     %04x\n", h.object_table);
-    print_formatted("Global variables address: %04x\n", h.globals);
-    print_formatted("Size of dynamic memory:   %04x\n", h.dynamic_size);
-    print_formatted("Game flags:               ");
+    emit<"Dictionary address:       %04x\n">(h.dictionary);
+    emit<"Object table address:     %04x\n">(h.object_table);
+    emit<"Global variables address: %04x\n">(h.globals);
+    emit<"Size of dynamic memory:   %04x\n">(h.dynamic_size);
+    emit<"Game flags:               ">();
     set_indent(true);
     print_game_flags();
-    print_formatted("\n");
+    emit<"\n">();
     set_indent(false);
-    print_formatted("Serial number:            %c%c%c%c%c%c\n", h.serial[0], h.serial[1], h.serial[2],
+    emit<"Serial number:            %c%c%c%c%c%c\n">(h.serial[0], h.serial[1], h.serial[2],
                     h.serial[3], h.serial[4], h.serial[5]);
     if (h.abbreviations != 0)
-        print_formatted("Abbreviations address:    %04x\n", h.abbreviations);
+        emit<"Abbreviations address:    %04x\n">(h.abbreviations);
     if (h.file_length != 0) {
-        print_formatted("File size:                %05lx\n", static_cast<unsigned long>(story.story_size));
-        print_formatted("Checksum:                 %04x\n", h.checksum);
+        emit<"File size:                %05lx\n">(static_cast<unsigned long>(story.story_size));
+        emit<"Checksum:                 %04x\n">(h.checksum);
     }
     if (h.routines_offset != 0)
-        print_formatted("Routines offset:          %05lx\n",
-                        static_cast<unsigned long>(h.routines_offset) * version_params.length_scale);
+        emit<"Routines offset:          %05lx\n">(static_cast<unsigned long>(h.routines_offset) * version_params.length_scale);
     if (h.strings_offset != 0)
-        print_formatted("Strings offset:           %05lx\n",
-                        static_cast<unsigned long>(h.strings_offset) * version_params.length_scale);
+        emit<"Strings offset:           %05lx\n">(static_cast<unsigned long>(h.strings_offset) * version_params.length_scale);
     if (h.terminating_keys != 0) {
-        print_formatted("Terminating keys address: %04x\n", h.terminating_keys);
-        print_formatted("    Keys used: ");
+        emit<"Terminating keys address: %04x\n">(h.terminating_keys);
+        emit<"    Keys used: ">();
         set_indent(true);
         print_terminating_keys();
-        print_formatted("\n");
+        emit<"\n">();
         set_indent(false);
     }
     if (h.alphabet != 0) {
-        print_formatted("Alphabet address:         %04x\n", h.alphabet);
-        print_formatted("    ");
+        emit<"Alphabet address:         %04x\n">(h.alphabet);
+        emit<"    ">();
         set_indent(true);
         for (uint32_t row = 0; row < 3; ++row) {
-            print_formatted("\"");
+            emit<"\"">();
             for (uint32_t i = 0; i < 26; ++i)
-                print_formatted("%c", resident_byte(h.alphabet + 26 * row + i));
-            print_formatted("\"\n");
+                emit<"%c">(resident_byte(h.alphabet + 26 * row + i));
+            emit<"\"\n">();
         }
         set_indent(false);
     }
     if (h.header_extension != 0)
-        print_formatted("Header extension address: %04x\n", h.header_extension);
+        emit<"Header extension address: %04x\n">(h.header_extension);
     if (is_inform6_header())
-        print_formatted("Inform Version:           %c%c%c%c\n", h.user_area[4], h.user_area[5],
+        emit<"Inform Version:           %c%c%c%c\n">(h.user_area[4], h.user_area[5],
                         h.user_area[6], h.user_area[7]);
     report_header_extension();
 }
@@ -178,7 +180,7 @@ void report_header_extension()
     if (extension == 0)
         return;
     const uint16_t length = resident_word(extension);
-    print_formatted("Header extension length:  %04x\n", length);
+    emit<"Header extension length:  %04x\n">(length);
     if (length > 2)
-        print_formatted("Unicode table address:    %04x\n", resident_word(extension + 6));
+        emit<"Unicode table address:    %04x\n">(resident_word(extension + 6));
 }

@@ -10,6 +10,7 @@
 #include "inform_names.h"
 #include "object_table.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 
 namespace {
@@ -106,18 +107,18 @@ void report_map()
     std::stable_sort(first, first + list.count,
                      [](const MapArea& a, const MapArea& b) { return a.area_base < b.area_base; });
 
-    print_formatted("\n    **** Story file map ****\n\n");
-    print_formatted(" Base    End   Size\n");
+    emit<"\n    **** Story file map ****\n\n">();
+    emit<" Base    End   Size\n">();
     for (std::size_t i = 0; i < list.count; ++i) {
         const MapArea& area = list.areas[i];
         if (i > 0) {
             uint32_t previous_end = list.areas[i - 1].area_end;
             if (area.area_base > previous_end + 1)
-                print_formatted("%5lx  %5lx  %5lx\n", static_cast<unsigned long>(previous_end + 1),
+                emit<"%5lx  %5lx  %5lx\n">(static_cast<unsigned long>(previous_end + 1),
                                 static_cast<unsigned long>(area.area_base - 1),
                                 static_cast<unsigned long>(area.area_base - previous_end - 1));
         }
-        print_formatted("%5lx  %5lx  %5lx  %s\n", static_cast<unsigned long>(area.area_base),
+        emit<"%5lx  %5lx  %5lx  %s\n">(static_cast<unsigned long>(area.area_base),
                         static_cast<unsigned long>(area.area_end),
                         static_cast<unsigned long>(area.area_end - area.area_base + 1), area.area_name);
     }

@@ -19,6 +19,7 @@
 #include "object_table.h"
 #include "option_scanner.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "story_map.h"
 
@@ -66,7 +67,7 @@ struct ReportSettings {
 
 void report_story(const char* path, const ReportSettings& settings)
 {
-    print_formatted("\nStory file is %s\n", path);
+    emit<"\nStory file is %s\n">(path);
     open_story(path);
     configure_story(1, 8);
     load_story();

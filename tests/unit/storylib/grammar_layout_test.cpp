@@ -3,6 +3,7 @@
 #include "grammar_layout.h"
 #include "grammar_stories.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_file.h"
 #include "story_session.h"
 
@@ -385,9 +386,9 @@ TEST(GrammarLayout, ThreeWordsAndTheContinuationIndent)
     // The third word does not fit: it continues under the second, at the column where
     // "synonyms = " ended (version 3 words hold six letters).
     EXPECT_EQ(capture_output([] {
-                  print_formatted("verb = ");
+                  emit<"verb = ">();
                   print_dictionary_words(0xff, 0, 0x40, ParserType::infocom_fixed);
-                  print_formatted("\n");
+                  emit<"\n">();
               }),
               "verb = \"alpha\", synonyms = \"bravo\",\n" + std::string(27, ' ') + "\"charli\"\n");
 }

@@ -5,6 +5,7 @@
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_builder.h"
 #include "story_file.h"
 #include "story_session.h"
@@ -25,14 +26,14 @@ struct Fresh {
 TEST(OutputFormatter, BreaksAtTheLastSpace)
 {
     Fresh f(10);
-    EXPECT_EQ(capture_output([] { print_formatted("abcd efghijk\n"); }), "abcd\nefghijk\n");
+    EXPECT_EQ(capture_output([] { emit<"abcd efghijk\n">(); }), "abcd\nefghijk\n");
 }
 
 TEST(OutputFormatter, WrapsLongTextAtEverySpace)
 {
     Fresh f(20);
     std::string out = capture_output([] {
-        print_formatted("the quick brown fox jumps over the lazy dog and runs\n");
+        emit<"the quick brown fox jumps over the lazy dog and runs\n">();
     });
     EXPECT_EQ(out, "the quick brown fox\njumps over the lazy\ndog and runs\n");
 }
@@ -40,16 +41,16 @@ TEST(OutputFormatter, WrapsLongTextAtEverySpace)
 TEST(OutputFormatter, ASpaceAtTheBreakVanishes)
 {
     Fresh f(10);
-    EXPECT_EQ(capture_output([] { print_formatted("abcdefghij klm\n"); }), "abcdefghij\nklm\n");
+    EXPECT_EQ(capture_output([] { emit<"abcdefghij klm\n">(); }), "abcdefghij\nklm\n");
 }
 
 TEST(OutputFormatter, LongWordIsBrokenAtTheWidthAfterTheIndentation)
 {
     Fresh f(10);
     std::string out = capture_output([] {
-        print_formatted("abcd");
+        emit<"abcd">();
         set_indent(true);  // column 5
-        print_formatted("ABCDEFGHIJKL\n");
+        emit<"ABCDEFGHIJKL\n">();
         set_indent(false);
     });
     EXPECT_EQ(out, "abcdABCDEF\n    GHIJKL\n");
@@ -59,12 +60,12 @@ TEST(OutputFormatter, ContinuationLinesStartAtTheIndentColumn)
 {
     Fresh f(20);
     std::string out = capture_output([] {
-        print_formatted("Flags:  ");
+        emit<"Flags:  ">();
         set_indent(true);
-        print_formatted("Alpha, Beta, Gamma, Delta, Epsilon");
-        print_formatted("\n");
+        emit<"Alpha, Beta, Gamma, Delta, Epsilon">();
+        emit<"\n">();
         set_indent(false);
-        print_formatted("next line\n");
+        emit<"next line\n">();
     });
     EXPECT_EQ(out,
               "Flags:  Alpha, Beta,\n"
@@ -131,9 +132,9 @@ TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
 {
     Fresh f(12);
     std::string out = capture_output([] {
-        print_formatted("a b ");
+        emit<"a b ">();
         set_indent(true);  // column 5
-        print_formatted("cdefghijklmn\n");
+        emit<"cdefghijklmn\n">();
     });
     EXPECT_EQ(out, "a b cdefghij\n    klmn\n");
 }
@@ -141,7 +142,7 @@ TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
 TEST(OutputFormatter, TabsBecomeSpaces)
 {
     Fresh f(40);
-    EXPECT_EQ(capture_output([] { print_formatted("\ta\vb\n"); }), " a b\n");
+    EXPECT_EQ(capture_output([] { emit<"\ta\vb\n">(); }), " a b\n");
 }
 
 TEST(OutputFormatter, WidthZeroPassesTextThroughUntouched)
@@ -150,8 +151,8 @@ TEST(OutputFormatter, WidthZeroPassesTextThroughUntouched)
     std::string long_text(300, 'x');
     std::string out = capture_output([&] {
         set_indent(true);
-        print_formatted("\ta%c\n%s\n", 155, long_text.c_str());
-        print_formatted("%c", 0);
+        emit<"\ta%c\n%s\n">(155, long_text.c_str());
+        emit<"%c">(0);
     });
     EXPECT_EQ(out, std::string("\ta\x9b\n") + long_text + "\n" + std::string(1, '\0'));
 }
@@ -161,13 +162,13 @@ TEST(OutputFormatter, CharacterZeroPrintsNothingWhileWrapping)
     Fresh f(79);
     // The text of one call ends at its first character 0; the next call goes on.
     EXPECT_EQ(capture_output([] {
-                  print_formatted("a%cb\n", 0);
-                  print_formatted("\n");
+                  emit<"a%cb\n">(0);
+                  emit<"\n">();
               }),
               "a\n");
     EXPECT_EQ(capture_output([] {
-                  print_formatted("a%c", 0);
-                  print_formatted("b\n");
+                  emit<"a%c">(0);
+                  emit<"b\n">();
               }),
               "ab\n");
 }
@@ -176,7 +177,7 @@ TEST(OutputFormatter, ALongCallIsFormattedWhole)
 {
     Fresh f(79);
     std::string path = "/" + std::string(199, 'p');
-    std::string out = capture_output([&] { print_formatted("\nStory file is %s\n", path.c_str()); });
+    std::string out = capture_output([&] { emit<"\nStory file is %s\n">(path.c_str()); });
     // The line breaks after "is"; the path, too long for any line, is broken at the width.
     std::string expected = "\nStory file is\n";
     for (size_t i = 0; i < path.size(); i += 79)
@@ -188,9 +189,9 @@ TEST(OutputFormatter, ExactlyOneLineWidthOfTextFits)
 {
     Fresh f(79);
     std::string line(79, 'y');
-    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", line.c_str()); }), line + "\n");
+    EXPECT_EQ(capture_output([&] { emit<"%s\n">(line.c_str()); }), line + "\n");
     std::string longer(80, 'z');
-    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", longer.c_str()); }),
+    EXPECT_EQ(capture_output([&] { emit<"%s\n">(longer.c_str()); }),
               longer.substr(0, 79) + "\nz\n");
 }
 
@@ -198,9 +199,9 @@ TEST(OutputFormatter, WideningWritesThePendingLineWithoutALineFeed)
 {
     Fresh f(10);
     std::string out = capture_output([] {
-        print_formatted("abc");
+        emit<"abc">();
         set_width(20);
-        print_formatted("def\n");
+        emit<"def\n">();
     });
     EXPECT_EQ(out, "abcdef\n");
 }
@@ -210,7 +211,7 @@ TEST(OutputFormatter, NegativeWidthMeansNoWrapping)
     Fresh f(-5);
     EXPECT_EQ(formatter.display_width, 0);
     std::string long_text(200, 'n');
-    EXPECT_EQ(capture_output([&] { print_formatted("%s\n", long_text.c_str()); }), long_text + "\n");
+    EXPECT_EQ(capture_output([&] { emit<"%s\n">(long_text.c_str()); }), long_text + "\n");
 }
 
 TEST(OutputFormatter, IndentBeyondTheWidthIsDropped)
@@ -218,10 +219,10 @@ TEST(OutputFormatter, IndentBeyondTheWidthIsDropped)
     Fresh f(10);
     std::string out = capture_output([] {
         set_width(30);
-        print_formatted("%s", std::string(20, 'a').c_str());
+        emit<"%s">(std::string(20, 'a').c_str());
         set_indent(true);  // column 21
         set_width(10);
-        print_formatted(" bb ccc dddd eeeee\n");
+        emit<" bb ccc dddd eeeee\n">();
     });
     // Every line fits the width, and the text goes on at column 1.
     std::string expected = std::string(20, 'a') + "\nbb ccc\ndddd eeeee\n";
@@ -232,9 +233,9 @@ TEST(OutputFormatter, IndentAtTheWidthStillEnds)
 {
     Fresh f(6);
     std::string out = capture_output([] {
-        print_formatted("abcde");
+        emit<"abcde">();
         set_indent(true);  // column 6: one character per continuation line
-        print_formatted("xyz\n");
+        emit<"xyz\n">();
     });
     EXPECT_EQ(out, "abcdex\n     y\n     z\n");
 }
@@ -269,7 +270,7 @@ TEST(OutputFormatter, EveryCharacterBeyondPlainTextIsFoundWhereverItStands)
                     : plain.substr(0, at) + special.printed + plain.substr(at + 1) + "\n";
                 EXPECT_EQ(capture_output([&] {
                     print_text(text.data(), text.size());
-                    print_formatted("\n");
+                    emit<"\n">();
                 }), expected) << static_cast<int>(special.c) << " at " << at << " of " << length;
             }
         }
@@ -288,10 +289,10 @@ TEST(OutputFormatter, ExtraCharactersWithoutAUnicodeTable)
     };
     for (const ExtraCase& c : cases) {
         Fresh f(79);
-        EXPECT_EQ(capture_output([&] { print_formatted("%c\n", c.code); }), std::string(c.plain) + "\n")
+        EXPECT_EQ(capture_output([&] { emit<"%c\n">(c.code); }), std::string(c.plain) + "\n")
             << c.code;
         inform_syntax = true;
-        EXPECT_EQ(capture_output([&] { print_formatted("%c\n", c.code); }), std::string(c.inform) + "\n")
+        EXPECT_EQ(capture_output([&] { emit<"%c\n">(c.code); }), std::string(c.inform) + "\n")
             << c.code;
     }
 }
@@ -301,7 +302,7 @@ TEST(OutputFormatter, UnicodeTableGivesEscapes)
     StoryBuilder b(5, 0x800);
     b.place_unicode_table(0x100, 0x140, {0xE4, 0, 0x3B1});
     OpenStory open(b);
-    std::string out = capture_output([] { print_formatted("%c %c %c %c\n", 155, 156, 157, 158); });
+    std::string out = capture_output([] { emit<"%c %c %c %c\n">(155, 156, 157, 158); });
     EXPECT_EQ(out, "@{e4} oe @{3b1} Ae\n");
 }
 
@@ -311,7 +312,7 @@ TEST(OutputFormatter, UnicodeTableNeedsThreeExtensionWords)
     b.place_unicode_table(0x100, 0x140, {0xE4});
     b.set_word(0x100, 2);  // the extension ends before the table address
     OpenStory open(b);
-    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "ae\n");
+    EXPECT_EQ(capture_output([] { emit<"%c\n">(155); }), "ae\n");
 }
 
 TEST(OutputFormatter, UnicodeTableBeyondTheResidentPartIsReadSafely)
@@ -321,7 +322,7 @@ TEST(OutputFormatter, UnicodeTableBeyondTheResidentPartIsReadSafely)
     b.place_unicode_table(0x100, 0xF00, {0xE9});
     b.finish();
     OpenStory open(b);
-    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "@{e9}\n");
+    EXPECT_EQ(capture_output([] { emit<"%c\n">(155); }), "@{e9}\n");
 }
 
 TEST(OutputFormatter, UnicodeTableIsPerStory)
@@ -330,23 +331,23 @@ TEST(OutputFormatter, UnicodeTableIsPerStory)
     with.place_unicode_table(0x100, 0x140, {0xE4});
     {
         OpenStory open(with);
-        EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "@{e4}\n");
+        EXPECT_EQ(capture_output([] { emit<"%c\n">(155); }), "@{e4}\n");
     }
     OpenStory open(StoryBuilder(5, 0x800));
-    EXPECT_EQ(capture_output([] { print_formatted("%c\n", 155); }), "ae\n");
+    EXPECT_EQ(capture_output([] { emit<"%c\n">(155); }), "ae\n");
 }
 
 TEST(OutputFormatter, FatalKeepsWrittenLinesAndDropsTheUnfinishedOne)
 {
     Fresh f(79);
     FatalResult r = capture_run([] {
-        print_formatted("written\nunfinished");
+        emit<"written\nunfinished">();
         fatal("\nFatal: game file read error\n");
     });
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.out, "written\n");
     EXPECT_EQ(r.err, "\nFatal: game file read error\n");
-    EXPECT_EQ(capture_output([] { print_formatted("after\n"); }), "after\n");
+    EXPECT_EQ(capture_output([] { emit<"after\n">(); }), "after\n");
 }
 
 // The tests capture standard output in a file, so the lines are held there.
@@ -354,10 +355,10 @@ TEST(OutputFormatter, HeldLinesWaitForAFlushAndTheUnfinishedLineStays)
 {
     Fresh f(79);
     hold_output_lines();
-    EXPECT_EQ(capture_output([] { print_formatted("one\ntwo\nthr"); }), "");
+    EXPECT_EQ(capture_output([] { emit<"one\ntwo\nthr">(); }), "");
     EXPECT_EQ(capture_output([] {
         flush_output();
-        print_formatted("ee\n");
+        emit<"ee\n">();
         flush_output();
     }), "one\ntwo\nthree\n");
 }
@@ -370,7 +371,7 @@ TEST(OutputFormatter, HeldLinesGoOutInOrderPastManyBlocks)
     std::string out = capture_output([&expected] {
         for (int i = 0; i < 20000; ++i) {
             // Wrapped as well: a break point moves text from one line to the next.
-            print_formatted("line %d of many, wrapped\n", i);
+            emit<"line %d of many, wrapped\n">(i);
             expected += "line " + std::to_string(i) + " of many,\nwrapped\n";
         }
         flush_output();
@@ -383,12 +384,12 @@ TEST(OutputFormatter, TextWrittenUnwrappedFollowsTheHeldLines)
     Fresh f(79);
     hold_output_lines();
     std::string out = capture_output([] {
-        print_formatted("held\nrest");
+        emit<"held\nrest">();
         set_width(0);
-        print_formatted("%c", 0);
+        emit<"%c">(0);
         print_text("\0raw\n", 5);
         set_width(79);  // writes the unfinished line
-        print_formatted("\nlast\n");
+        emit<"\nlast\n">();
         flush_output();
     });
     EXPECT_EQ(out, std::string("held\n\0\0raw\nrest\nlast\n", 21));
@@ -399,7 +400,7 @@ TEST(OutputFormatter, FatalWritesTheHeldLinesAndDropsTheUnfinishedOne)
     Fresh f(79);
     hold_output_lines();
     FatalResult r = capture_run([] {
-        print_formatted("first\nsecond\nunfinished");
+        emit<"first\nsecond\nunfinished">();
         fatal("\nFatal: game file read error\n");
     });
     EXPECT_TRUE(r.failed);

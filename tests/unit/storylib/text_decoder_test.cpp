@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output_formatter.h"
+#include "print_format.h"
 #include "story_builder.h"
 #include "story_file.h"
 #include "story_session.h"
@@ -26,7 +27,7 @@ Decoded decode_at(uint32_t address)
     d.text = capture_output([&] {
         uint32_t a = address;
         d.count = decode_zstring(a);
-        print_formatted("\n");
+        emit<"\n">();
         d.end = a;
     });
     d.text.pop_back();

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "instruction_listing.h"
-#include "listing_pieces.h"
+#include "print_format.h"
 #include "output_formatter.h"
 #include "story_session.h"
 

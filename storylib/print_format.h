@@ -1,20 +1,34 @@
-// printf formats read when the program is compiled. The listing prints a dozen small
-// pieces a line (a name, operands, a label) through a handful of fixed formats; reading
-// each format again at run time, through variadic arguments, cost more than the piece.
-// Here a format is a template argument: it is parsed by the compiler, the arguments are
-// checked against its conversions, and what is left at run time is the copying of the
-// literal text and the spelling of each number.
+// The one printf engine of the reports and listings: emit<"format">(arguments...) appends
+// what printf would print to the formatter's line sink. The listing prints a dozen small
+// pieces a line (a name, operands, a label); reading each format again at run time,
+// through variadic arguments, cost more than the piece. Here a format is a template
+// argument: it is parsed by the compiler, the arguments are checked against its
+// conversions, and what is left at run time is the copying of the literal text and the
+// spelling of each number.
 //
-// The conversions are those the listing uses: flags "-" and "0", a width, "l", and
-// c s d i u x, plus "%%".
+// The conversions are flags "-" and "0", a width, "l", and c s d i u x, plus "%%".
+// Characters the formatter treats specially (a %c or %s outside 0x20 to 0x7E and the
+// line feed) go to the formatter directly, after what waits in the sink, as they would
+// within one formatted call: a character 0 from %c ends the call's text when the
+// formatter wraps, and is written as it is when it does not.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
-#include "listing_syntax.h"
 #include "output_formatter.h"
+
+// A text with its length, so that printing it needs no scan for its end; plain
+// characters only (0x20 to 0x7E, line feeds). Taken by %s.
+struct SizedText {
+    const char* text;
+    std::size_t length;
+    template <std::size_t n>
+    consteval SizedText(const char (&literal)[n]) : text(literal), length(n - 1)
+    {
+    }
+};
 
 template <std::size_t n>
 struct PieceFormat {
@@ -153,30 +167,50 @@ inline void append_padded_text(const char* text, std::size_t length)
         pad(padding);
 }
 
+inline bool all_plain(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 || c > 0x7E) && c != '\n')
+            return false;
+    }
+    return true;
+}
+
+// Returns false when the rest of the format is not printed (after a character 0).
 template <PieceConversion conversion, typename Argument>
-inline void append_conversion(Argument argument)
+inline bool append_conversion(Argument argument)
 {
     constexpr char type = conversion.type;
-    if constexpr (type == 's' && std::is_same_v<Argument, SyntaxText>) {
-        static_assert(conversion.width == 0, "a syntax's spelling takes no width");
+    if constexpr (type == 's' && std::is_same_v<Argument, SizedText>) {
+        static_assert(conversion.width == 0, "a sized text takes no width");
         append(argument.text, argument.length);
     } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
         const char* text = argument;
         const std::size_t length = std::strlen(text);
-        if constexpr (conversion.width == 0)
+        if (!all_plain(text, length)) [[unlikely]] {
+            // Spaces, then the text as the formatter takes it, then spaces.
+            const std::size_t width = static_cast<std::size_t>(conversion.width);
+            const std::size_t padding = width > length ? width - length : 0;
+            for (std::size_t i = 0; !conversion.left && i < padding; ++i)
+                append(" ", 1);
+            print_text(text, length);
+            for (std::size_t i = 0; conversion.left && i < padding; ++i)
+                append(" ", 1);
+        } else if constexpr (conversion.width == 0) {
             append(text, length);
-        else
+        } else {
             append_padded_text<conversion>(text, length);
+        }
     } else if constexpr (type == 'c') {
         static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
         static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
         const char c = static_cast<char>(static_cast<int>(argument));
         if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n') [[unlikely]] {
-            // The formatter's own rules for it (a character 0 ends nothing here).
             static_assert(conversion.width == 0, "a %c of any character takes no width");
-            sink_special_char(static_cast<int>(argument));
+            return sink_special_char(static_cast<unsigned char>(c));
         } else if constexpr (conversion.width == 0) {
             append(&c, 1);
         } else {
@@ -222,7 +256,7 @@ inline void append_conversion(Argument argument)
                     rest /= base;
                 }
                 append(fixed, sizeof fixed);
-                return;
+                return true;
             }
         }
         const char* first = spell_digits<base>(magnitude, digits);
@@ -230,11 +264,12 @@ inline void append_conversion(Argument argument)
         if constexpr (conversion.width == 0) {
             if (!negative) {
                 append(first, count);
-                return;
+                return true;
             }
         }
         append_padded<conversion>(negative, first, count);
     }
+    return true;
 }
 
 template <auto format, std::size_t from, typename... Arguments>
@@ -244,8 +279,8 @@ template <auto format, std::size_t from, typename First, typename... Rest>
 inline void append_first(First first, Rest... rest)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
-    append_conversion<conversion>(first);
-    append_from<format, conversion.next>(rest...);
+    if (append_conversion<conversion>(first))
+        append_from<format, conversion.next>(rest...);
 }
 
 template <auto format, std::size_t from, typename... Arguments>
@@ -253,7 +288,18 @@ inline void append_from(Arguments... arguments)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
     if constexpr (conversion.literal_end > from) {
-        append(format.text + from, conversion.literal_end - from);
+        constexpr bool plain = [] {
+            for (std::size_t i = from; i < conversion.literal_end; ++i) {
+                const unsigned char c = static_cast<unsigned char>(format.text[i]);
+                if ((c < 0x20 || c > 0x7E) && c != '\n')
+                    return false;
+            }
+            return true;
+        }();
+        if constexpr (plain)
+            append(format.text + from, conversion.literal_end - from);
+        else
+            print_text(format.text + from, conversion.literal_end - from);
     }
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
@@ -269,7 +315,7 @@ inline void append_from(Arguments... arguments)
 }  // namespace piece_format_detail
 
 // Appends length characters of text (assembled by the caller, 0x20 to 0x7E and line
-// feeds) to the line sink.
+// feeds only) to the line sink.
 inline void emit_text(const char* text, std::size_t length)
 {
     piece_format_detail::append(text, length);
