@@ -1,6 +1,7 @@
 #include "bootcopy_main.h"
 
-#include "bootcopy_failure.h"
+#include "failure.h"
+#include "file_handle.h"
 #include "disk.h"
 
 #include <cctype>
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <vector>
 #ifdef _WIN32
@@ -30,11 +30,7 @@ constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
 constexpr std::size_t header_size = 64;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-// Closed on every path, so a copy ended by a failure keeps the tracks written to it.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+constexpr int failure_status = 1;
 
 // The disk layer lets go of its image or device however the run ends.
 struct DiskSession {
@@ -204,7 +200,7 @@ int run_bootcopy(int argc, char** argv)
 #endif
     try {
         return copy_boot_disk(argc, argv);
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ToolFailure&) {
+        return failure_status;
     }
 }

@@ -3,18 +3,14 @@
 // apply unchanged: a read past the end is "sector not found".
 #include "disk.h"
 
+#include "file_handle.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 struct DiskGeometry {
     std::uint32_t heads;

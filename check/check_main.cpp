@@ -1,13 +1,13 @@
 #include "check_main.h"
 
-#include "check_failure.h"
+#include "failure.h"
+#include "file_handle.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -24,11 +24,7 @@ constexpr std::size_t version_offset = 0x00;
 constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-// Closed on every path, so a copy abandoned by a failure keeps what was written to it.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+constexpr int failure_status = 1;
 
 using StoryHeaderBytes = std::array<std::uint8_t, header_size>;
 
@@ -50,16 +46,6 @@ unsigned length_shift(std::uint8_t version)
     return 3;
 }
 
-FileHandle open_file(const char* path, const char* mode, const char* operation)
-{
-    errno = 0;
-    FileHandle file(std::fopen(path, mode));
-    if (!file) {
-        fail_operation(operation);
-    }
-    return file;
-}
-
 void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, const char* operation)
 {
     errno = 0;
@@ -68,12 +54,19 @@ void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, 
     }
 }
 
-void close_file(FileHandle& file, const char* operation)
+// The short read of a chunk of story data: the failure line of the read, then the counts.
+[[noreturn]] void fail_short_read(std::size_t bytes_read, std::size_t bytes_expected)
 {
-    errno = 0;
-    if (std::fclose(file.release()) != 0) {
-        fail_operation(operation);
-    }
+    fail_message("fread: story data: %s\nGot %d bytes expected %d\n", error_description(errno),
+                 static_cast<int>(bytes_read), static_cast<int>(bytes_expected));
+}
+
+[[noreturn]] void fail_usage(const char* program_name)
+{
+    fail_message("usage: %s story-file\n\n"
+                 "CHECK version 7/2 - verify Infocom story files. By Zorvath\n"
+                 "Works with V1 to V8 Infocom games.\n",
+                 program_name);
 }
 
 // A header without a length leaves it to the user; the size typed is in bytes and is
@@ -167,7 +160,7 @@ int run_check(int argc, char** argv)
 #endif
     try {
         return check_story(argc, argv);
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ToolFailure&) {
+        return failure_status;
     }
 }

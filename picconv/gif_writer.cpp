@@ -1,6 +1,7 @@
 #include "gif_writer.h"
 
-#include "failure.h"
+#include "file_handle.h"
+#include "picconv_failure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,10 +72,6 @@ void note_run(uint16_t prefix, uint8_t byte, uint16_t code)
 
 // Reused for every sub-block and never cleared: put_code clears the bits it fills.
 uint8_t sub_block[256 + 2];  // two spare bytes: a code is put through a three-byte window
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Converting again into the same directory is the common case. Emptying an existing
 // file makes some file systems (ext4) write its old blocks out when it is closed, which
@@ -367,7 +364,7 @@ void emit_gif_file(int16_t number, const PictureImage& image)
     char name[32];
     std::snprintf(name, sizeof name, "pix%03d.gif", number);
     bool in_place = false;
-    std::unique_ptr<std::FILE, FileCloser> file(open_output(name, &in_place));
+    FileHandle file(open_output(name, &in_place));
     if (!file)
         fail_operation("fopen");
     put_bytes(file.get(), 6, "GIF89a");

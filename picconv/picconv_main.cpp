@@ -1,10 +1,10 @@
 #include "picconv_main.h"
 
-#include "failure.h"
+#include "file_handle.h"
+#include "picconv_failure.h"
 #include "picture_file.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,10 +12,6 @@
 #endif
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void print_usage(const char* program)
 {
@@ -39,14 +35,14 @@ int run_picconv(int argc, char** argv)
     }
     try {
         begin_file_operation();
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(argv[1], "rb"));
+        FileHandle file(std::fopen(argv[1], "rb"));
         if (!file)
             fail_operation("fopen");
         const std::vector<PictureEntry> entries = load_directory(file.get());
         for (const PictureEntry& entry : entries)
             convert_picture(file.get(), entry);
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ToolFailure&) {
+        return failure_status;
     }
     std::fflush(stdout);
     return 0;

@@ -1,6 +1,6 @@
 #include "picture_file.h"
 
-#include "failure.h"
+#include "picconv_failure.h"
 #include "gif_writer.h"
 
 #include <algorithm>

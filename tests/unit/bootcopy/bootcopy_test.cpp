@@ -1,6 +1,6 @@
 // bootcopy run in-process over the memory disk: arguments, the track loop, retries and resets,
 // disk errors and failure reports.
-#include "bootcopy_failure.h"
+#include "failure.h"
 #include "bootcopy_main.h"
 #include "disk_image_builder.h"
 #include "memory_disk.h"
@@ -324,14 +324,8 @@ TEST(BootcopyFailure, FailureWithoutAnErrorNumberSaysTheFileEnded)
 {
     testing::internal::CaptureStderr();
     errno = 0;
-    int status = 0;
-    try {
-        fail_operation("fwrite");
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    EXPECT_THROW(fail_operation("fwrite"), ToolFailure);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fwrite: unexpected end of file\n");
-    EXPECT_EQ(status, 1);
 }
 
 TEST_F(Bootcopy, RunsAgainInTheSameProcess)
