@@ -1,7 +1,10 @@
 #include "bootcopy_main.h"
 
+#include "command_line.h"
 #include "failure.h"
 #include "file_handle.h"
+#include "file_identity.h"
+#include "standard_streams.h"
 #include "disk.h"
 
 #include <cctype>
@@ -30,7 +33,6 @@ constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
 constexpr std::size_t header_size = 64;
 
-constexpr int failure_status = 1;
 
 // The disk layer lets go of its image or device however the run ends.
 struct DiskSession {
@@ -113,8 +115,29 @@ std::vector<std::uint8_t> allocate_track_buffer()
     }
 }
 
+#define BOOTCOPY_USAGE_TEXT                                                                       \
+    "usage: %s story-file-name [start track [drive]]\n\n"                                         \
+    "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"                   \
+    "Works with V3 Infocom games.\n"
+
+const char* program_name(int argc, char** argv)
+{
+    return argc > 0 && argv[0] != nullptr ? argv[0] : "bootcopy";
+}
+
 int copy_boot_disk(int argc, char** argv)
 {
+    switch (info_request(argc, argv)) {
+    case InfoRequest::help:
+        print_out(BOOTCOPY_USAGE_TEXT, program_name(argc, argv));
+        flush_standard_output();
+        return 0;
+    case InfoRequest::version:
+        print_version("bootcopy");
+        flush_standard_output();
+        return 0;
+    case InfoRequest::none: break;
+    }
     int drive = 0;
     int start_track = default_start_track;
     if (argc > 3) {
@@ -130,19 +153,22 @@ int copy_boot_disk(int argc, char** argv)
         }
     }
     if (argc < 2) {
-        fail_message("usage: %s story-file-name [start track [drive]]\n\n"
-                     "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"
-                     "Works with V3 Infocom games.\n",
-                     argc > 0 && argv[0] != nullptr ? argv[0] : "bootcopy");
+        fail_message(BOOTCOPY_USAGE_TEXT, program_name(argc, argv));
     }
+    const char* story_path = argv[1];
     const DiskSession disk(argc > 4 ? argv[4] : nullptr);
 
-    std::vector<std::uint8_t> buffer = allocate_track_buffer();
-    errno = 0;
-    FileHandle story(std::fopen(argv[1], "wb"));
-    if (!story) {
-        fail_operation("fopen");
+    // The story file is created only once the disk has shown that it can be read: with the two
+    // paths swapped, or an image that is missing, nothing is written over or left behind.
+    const DiskSource source = disk_check_source(drive);
+    if (!source.problem.empty()) {
+        fail_message("%s %s\n", source.path.c_str(), source.problem.c_str());
     }
+    if (!source.path.empty() && same_file(story_path, source.path.c_str())) {
+        fail_message("%s: the copy would overwrite the disk image\n", story_path);
+    }
+    std::vector<std::uint8_t> buffer = allocate_track_buffer();
+    FileHandle story;
 
     std::uint16_t checksum = 0;
     std::uint16_t required_checksum = 0;
@@ -151,6 +177,9 @@ int copy_boot_disk(int argc, char** argv)
         const TrackRead read = fetch_track(drive, track, buffer.data());
         if (!read.complete) {
             fail_message("error %d from drive #%d, track #%d\n", read.status, drive, track);
+        }
+        if (!story) {
+            story = open_file(story_path, "wb", "fopen");
         }
         std::size_t count = track_size;
         bool last = false;
@@ -171,7 +200,7 @@ int copy_boot_disk(int argc, char** argv)
             last = true;
             checksum = sum_bytes(checksum, buffer.data(), count);
         }
-        errno = 0;
+        begin_file_operation();
         if (std::fwrite(buffer.data(), 1, count, story.get()) != count) {
             fail_operation("fwrite");
         }
@@ -179,13 +208,16 @@ int copy_boot_disk(int argc, char** argv)
             break;
         }
     }
+    // Closed before the verdict: data that cannot be written shows only at the close, and
+    // "game copied OK" is said of a copy that is complete on the disk.
+    close_file(story, "fclose");
 
     if (checksum == required_checksum) {
-        std::printf("game copied OK\n");
+        print_out("game copied OK\n");
     } else {
         std::fprintf(stderr, "game copy failed!\n");
     }
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
 }
 
@@ -201,6 +233,6 @@ int run_bootcopy(int argc, char** argv)
     try {
         return copy_boot_disk(argc, argv);
     } catch (const ToolFailure&) {
-        return failure_status;
+        return bootcopy_failure_status;
     }
 }

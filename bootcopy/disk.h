@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The parameter record of one read request.
 struct DiskRequest {
@@ -36,3 +37,15 @@ void disk_select_image(const char* path);
 
 // Lets go of whatever the layer holds open; each run ends with it.
 void disk_release();
+
+// The image or device a drive is read from, looked at before anything is read or written.
+struct DiskSource {
+    std::string path;     // empty when the layer reads no file
+    std::string problem;  // empty, or why it cannot be read as a disk
+};
+
+// Names the drive's image or device and what stands in the way of reading it as a disk: a
+// directory, a pipe (tracks are read by position), or an image file that is not a whole number
+// of sectors (no dump of a disk is; a story file given in its place usually is not either).
+// One that does not exist is no problem here: the reads report it as a drive that is not ready.
+DiskSource disk_check_source(int drive);

@@ -4,6 +4,7 @@
 #include "disk.h"
 
 #include "file_handle.h"
+#include "file_identity.h"
 
 #include <climits>
 #include <cstdint>
@@ -137,4 +138,27 @@ void disk_select_image(const char* path)
 void disk_release()
 {
     disk_state = DiskImageState{};
+}
+
+DiskSource disk_check_source(int drive)
+{
+    DiskSource source{source_path(drive), ""};
+    const FileFacts facts = file_facts(source.path.c_str());
+    switch (facts.kind) {
+    case FileKind::directory:
+        source.problem = "is a directory, not a disk image";
+        break;
+    case FileKind::pipe:
+        source.problem = "is a pipe, not a disk image: its tracks cannot be read by position";
+        break;
+    case FileKind::regular:
+        if (facts.size % disk_sector_size != 0) {
+            source.problem = "is not a disk image: its size (" + std::to_string(facts.size) +
+                             " bytes) is not a whole number of 512-byte sectors";
+        }
+        break;
+    case FileKind::missing:
+    case FileKind::other: break;
+    }
+    return source;
 }

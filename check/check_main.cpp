@@ -1,7 +1,10 @@
 #include "check_main.h"
 
+#include "command_line.h"
 #include "failure.h"
 #include "file_handle.h"
+#include "file_identity.h"
+#include "standard_streams.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +26,6 @@ constexpr std::uint32_t first_chunk_size = buffer_size - header_size;
 constexpr std::size_t version_offset = 0x00;
 constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
-
-constexpr int failure_status = 1;
 
 using StoryHeaderBytes = std::array<std::uint8_t, header_size>;
 
@@ -61,20 +62,22 @@ void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, 
                  static_cast<int>(bytes_read), static_cast<int>(bytes_expected));
 }
 
-[[noreturn]] void fail_usage(const char* program_name)
+#define CHECK_USAGE_TEXT                                                                          \
+    "usage: %s story-file\n\n"                                                                    \
+    "CHECK version 7/2 - verify Infocom story files. By Zorvath\n"                               \
+    "Works with V1 to V8 Infocom games.\n"
+
+const char* program_name(int argc, char** argv)
 {
-    fail_message("usage: %s story-file\n\n"
-                 "CHECK version 7/2 - verify Infocom story files. By Zorvath\n"
-                 "Works with V1 to V8 Infocom games.\n",
-                 program_name);
+    return argc > 0 && argv[0] != nullptr ? argv[0] : "check";
 }
 
 // A header without a length leaves it to the user; the size typed is in bytes and is
 // rounded down to whole header units. Nothing numeric keeps the length 0.
 std::uint32_t ask_story_length(unsigned shift)
 {
-    std::printf("Story has no file size in the header\nEnter file size:\n");
-    std::fflush(stdout);
+    print_out("Story has no file size in the header\nEnter file size:\n");
+    flush_standard_output();
     long typed = 0;
     if (std::scanf("%ld", &typed) != 1) {
         return 0;
@@ -84,13 +87,29 @@ std::uint32_t ask_story_length(unsigned shift)
 
 int check_story(int argc, char** argv)
 {
+    switch (info_request(argc, argv)) {
+    case InfoRequest::help:
+        print_out(CHECK_USAGE_TEXT, program_name(argc, argv));
+        flush_standard_output();
+        return 0;
+    case InfoRequest::version:
+        print_version("check");
+        flush_standard_output();
+        return 0;
+    case InfoRequest::none: break;
+    }
     if (argc < 2) {
-        fail_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "check");
+        fail_message(CHECK_USAGE_TEXT, program_name(argc, argv));
     }
     const char* story_path = argv[1];
     const char* copy_path = argc > 2 ? argv[2] : nullptr;
 
     FileHandle story = open_file(story_path, "rb", "fopen: input file");
+    // Creating the copy would empty the story before it is read: a copy path naming the story
+    // (through a link too) is refused while nothing is opened for writing.
+    if (copy_path != nullptr && same_file(story_path, copy_path)) {
+        fail_message("%s: the copy would overwrite the story file\n", copy_path);
+    }
     StoryHeaderBytes header{};
     errno = 0;
     if (std::fread(header.data(), 1, header.size(), story.get()) != header.size()) {
@@ -135,9 +154,9 @@ int check_story(int argc, char** argv)
     }
 
     if (checksum == required_checksum) {
-        std::printf("Checksum OK\n");
+        print_out("Checksum OK\n");
     } else {
-        std::printf("Checksum bad! actual checksum = %04x, required checksum = %04x\n",
+        print_out("Checksum bad! actual checksum = %04x, required checksum = %04x\n",
                     static_cast<unsigned>(checksum), static_cast<unsigned>(required_checksum));
     }
 
@@ -145,7 +164,7 @@ int check_story(int argc, char** argv)
     if (copy) {
         close_file(copy, "fclose: output file");
     }
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
 }
 
@@ -161,6 +180,6 @@ int run_check(int argc, char** argv)
     try {
         return check_story(argc, argv);
     } catch (const ToolFailure&) {
-        return failure_status;
+        return check_failure_status;
     }
 }

@@ -284,14 +284,20 @@ TEST_F(Bootcopy, ReadFailingThreeTimesIsADiskError)
     }
 }
 
-TEST_F(Bootcopy, FirstTrackUnreadableLeavesAnEmptyFile)
+// The story file is created once the first track is read: a disk that cannot be read leaves
+// no empty copy behind, and an existing file of that name untouched.
+TEST_F(Bootcopy, FirstTrackUnreadableCreatesNoFile)
 {
     // Nothing on the disk: every read is "sector not found".
     const RunResult result = run({copy_path, "6"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error 4 from drive #0, track #6\n");
-    EXPECT_TRUE(std::filesystem::exists(copy_path));
-    EXPECT_TRUE(read_bytes(copy_path).empty());
+    EXPECT_FALSE(std::filesystem::exists(copy_path));
+
+    const std::vector<uint8_t> earlier{1, 2, 3};
+    write_bytes(copy_path, earlier);
+    EXPECT_EQ(run({copy_path, "6"}).status, 1);
+    EXPECT_EQ(read_bytes(copy_path), earlier);
 }
 
 TEST_F(Bootcopy, FailedFileOperationsAreNamed)
@@ -301,9 +307,10 @@ TEST_F(Bootcopy, FailedFileOperationsAreNamed)
         const char* err;
         bool disk_read;
     };
+    // The disk is read before the story file is created.
     const Case cases[] = {
-        {scratch.file("no-such-directory/copy"), "fopen: No such file or directory\n", false},
-        {"", "fopen: No such file or directory\n", false},
+        {scratch.file("no-such-directory/copy"), "fopen: No such file or directory\n", true},
+        {"", "fopen: No such file or directory\n", true},
         {"/dev/full", "fwrite: No space left on device\n", true},
     };
     for (const Case& c : cases) {
