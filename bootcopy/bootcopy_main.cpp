@@ -162,7 +162,7 @@ int copy_boot_disk(int argc, char** argv)
     // paths swapped, or an image that is missing, nothing is written over or left behind.
     const DiskSource source = disk_check_source(drive);
     if (!source.problem.empty()) {
-        fail_message("%s %s\n", source.path.c_str(), source.problem.c_str());
+        fail_message("%s: %s\n", source.path.c_str(), source.problem.c_str());
     }
     if (!source.path.empty() && same_file(story_path, source.path.c_str())) {
         fail_message("%s: the copy would overwrite the disk image\n", story_path);

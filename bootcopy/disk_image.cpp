@@ -146,14 +146,14 @@ DiskSource disk_check_source(int drive)
     const FileFacts facts = file_facts(source.path.c_str());
     switch (facts.kind) {
     case FileKind::directory:
-        source.problem = "is a directory, not a disk image";
+        source.problem = "a directory, not a disk image";
         break;
     case FileKind::pipe:
-        source.problem = "is a pipe, not a disk image: its tracks cannot be read by position";
+        source.problem = "a pipe, not a disk image: its tracks are read by position";
         break;
     case FileKind::regular:
         if (facts.size % disk_sector_size != 0) {
-            source.problem = "is not a disk image: its size (" + std::to_string(facts.size) +
+            source.problem = "not a disk image: its size (" + std::to_string(facts.size) +
                              " bytes) is not a whole number of 512-byte sectors";
         }
         break;

@@ -39,8 +39,7 @@ void refuse_unreadable_input(const char* path)
         errno = EISDIR;
         fail_operation("fopen");
     case FileKind::pipe:
-        errno = ESPIPE;
-        fail_operation("fopen");
+        fail_message("%s: a pipe, not a picture file: its pictures are read by position\n", path);
     case FileKind::missing:
     case FileKind::regular:
     case FileKind::other: break;
