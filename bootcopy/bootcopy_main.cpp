@@ -120,23 +120,10 @@ std::vector<std::uint8_t> allocate_track_buffer()
     "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"                   \
     "Works with V3 Infocom games.\n"
 
-const char* program_name(int argc, char** argv)
-{
-    return argc > 0 && argv[0] != nullptr ? argv[0] : "bootcopy";
-}
-
 int copy_boot_disk(int argc, char** argv)
 {
-    switch (info_request(argc, argv)) {
-    case InfoRequest::help:
-        print_out(BOOTCOPY_USAGE_TEXT, program_name(argc, argv));
-        flush_standard_output();
+    if (answer_info_request(argc, argv, "bootcopy", BOOTCOPY_USAGE_TEXT)) {
         return 0;
-    case InfoRequest::version:
-        print_version("bootcopy");
-        flush_standard_output();
-        return 0;
-    case InfoRequest::none: break;
     }
     int drive = 0;
     int start_track = default_start_track;
@@ -153,7 +140,7 @@ int copy_boot_disk(int argc, char** argv)
         }
     }
     if (argc < 2) {
-        fail_message(BOOTCOPY_USAGE_TEXT, program_name(argc, argv));
+        fail_message(BOOTCOPY_USAGE_TEXT, program_name(argc, argv, "bootcopy"));
     }
     const char* story_path = argv[1];
     const DiskSession disk(argc > 4 ? argv[4] : nullptr);

@@ -67,11 +67,6 @@ void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, 
     "CHECK version 7/2 - verify Infocom story files. By Zorvath\n"                               \
     "Works with V1 to V8 Infocom games.\n"
 
-const char* program_name(int argc, char** argv)
-{
-    return argc > 0 && argv[0] != nullptr ? argv[0] : "check";
-}
-
 // A header without a length leaves it to the user; the size typed is in bytes and is
 // rounded down to whole header units. Nothing numeric keeps the length 0.
 std::uint32_t ask_story_length(unsigned shift)
@@ -87,19 +82,11 @@ std::uint32_t ask_story_length(unsigned shift)
 
 int check_story(int argc, char** argv)
 {
-    switch (info_request(argc, argv)) {
-    case InfoRequest::help:
-        print_out(CHECK_USAGE_TEXT, program_name(argc, argv));
-        flush_standard_output();
+    if (answer_info_request(argc, argv, "check", CHECK_USAGE_TEXT)) {
         return 0;
-    case InfoRequest::version:
-        print_version("check");
-        flush_standard_output();
-        return 0;
-    case InfoRequest::none: break;
     }
     if (argc < 2) {
-        fail_message(CHECK_USAGE_TEXT, program_name(argc, argv));
+        fail_message(CHECK_USAGE_TEXT, program_name(argc, argv, "check"));
     }
     const char* story_path = argv[1];
     const char* copy_path = argc > 2 ? argv[2] : nullptr;

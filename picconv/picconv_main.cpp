@@ -24,11 +24,6 @@ namespace {
     "picconv version 7/2 - convert Infocom MG1/EG1 files to GIF. By Zorvath\n"                    \
     "Works with V6 Infocom games.\n"
 
-const char* program_name(int argc, char** argv)
-{
-    return argc > 0 && argv[0] != nullptr ? argv[0] : "picconv";
-}
-
 // The picture file is read by position (colour maps and image data are found through the
 // directory), so a pipe cannot be read, and a directory is no picture file: both are refused
 // before anything is printed.
@@ -81,19 +76,11 @@ int run_picconv(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     try {
-        switch (info_request(argc, argv)) {
-        case InfoRequest::help:
-            print_out(PICCONV_USAGE_TEXT, program_name(argc, argv));
-            flush_standard_output();
+        if (answer_info_request(argc, argv, "picconv", PICCONV_USAGE_TEXT)) {
             return 0;
-        case InfoRequest::version:
-            print_version("picconv");
-            flush_standard_output();
-            return 0;
-        case InfoRequest::none: break;
         }
         if (argc != 2) {
-            std::fprintf(stderr, PICCONV_USAGE_TEXT, program_name(argc, argv));
+            std::fprintf(stderr, PICCONV_USAGE_TEXT, program_name(argc, argv, "picconv"));
             return failure_status;
         }
         return convert_file(argv[1]);

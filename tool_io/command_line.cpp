@@ -4,21 +4,23 @@
 
 #include <cstring>
 
-InfoRequest info_request(int argc, char** argv)
+bool answer_info_request(int argc, char** argv, const char* tool, const char* usage_format)
 {
     if (argc != 2 || argv[1] == nullptr) {
-        return InfoRequest::none;
+        return false;
     }
     if (std::strcmp(argv[1], "--help") == 0) {
-        return InfoRequest::help;
+        print_out(usage_format, program_name(argc, argv, tool));
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        print_out("%s (zstorytools) %s\n", tool, ZTOOLS_VERSION);
+    } else {
+        return false;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
-        return InfoRequest::version;
-    }
-    return InfoRequest::none;
+    flush_standard_output();
+    return true;
 }
 
-void print_version(const char* tool)
+const char* program_name(int argc, char** argv, const char* tool)
 {
-    print_out("%s (zstorytools) %s\n", tool, ZTOOLS_VERSION);
+    return argc > 0 && argv[0] != nullptr ? argv[0] : tool;
 }

@@ -3,9 +3,11 @@
 // the run ends with status 0. Any other command line is the tool's own.
 #pragma once
 
-enum class InfoRequest { none, help, version };
+// Answers --help (the usage text, a printf format taking the program's name as invoked) or
+// --version ("<tool> (zstorytools) <version>\n") when it is the only argument; true when it
+// did, and the run then ends with status 0.
+bool answer_info_request(int argc, char** argv, const char* tool, const char* usage_format)
+    __attribute__((format(printf, 4, 0)));
 
-InfoRequest info_request(int argc, char** argv);
-
-// "<tool> (zstorytools) <version>\n" on standard output.
-void print_version(const char* tool);
+// The program's name as invoked, for the usage text: argv[0], or the tool's name without one.
+const char* program_name(int argc, char** argv, const char* tool);
