@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -32,6 +33,10 @@ constexpr std::uint16_t complete_track_read = sectors_per_track;  // status 0, 8
 constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
 constexpr std::size_t header_size = 64;
+
+// The longest story a version 3 header can describe: its file length word, 0xFFFF, counts
+// units of 2 bytes. A disk image is longer (163,840 bytes at the least).
+constexpr std::uint64_t longest_story = 0xFFFFu * 2u;
 
 
 // The disk layer lets go of its image or device however the run ends.
@@ -145,14 +150,22 @@ int copy_boot_disk(int argc, char** argv)
     const char* story_path = argv[1];
     const DiskSession disk(argc > 4 ? argv[4] : nullptr);
 
-    // The story file is created only once the disk has shown that it can be read: with the two
-    // paths swapped, or an image that is missing, nothing is written over or left behind.
+    // The story file is created only once its path has been checked and the first track read:
+    // with the two paths swapped nothing is written over the image, and an image that is
+    // missing leaves no empty copy behind.
     const DiskSource source = disk_check_source(drive);
     if (!source.problem.empty()) {
         fail_message("%s: %s\n", source.path.c_str(), source.problem.c_str());
     }
     if (!source.path.empty() && same_file(story_path, source.path.c_str())) {
         fail_message("%s: the copy would overwrite the disk image\n", story_path);
+    }
+    // An earlier copy of a story may be replaced; a file longer than any story is most likely
+    // the disk image named in the story file's place, and is left as it is.
+    const FileFacts existing = file_facts(story_path);
+    if (existing.kind == FileKind::regular && existing.size > longest_story) {
+        fail_message("%s: an existing file of %s bytes, more than a version 3 story holds: not overwritten\n",
+                     story_path, std::to_string(existing.size).c_str());
     }
     std::vector<std::uint8_t> buffer = allocate_track_buffer();
     FileHandle story;

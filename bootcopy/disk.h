@@ -45,7 +45,7 @@ struct DiskSource {
 };
 
 // Names the drive's image or device and what stands in the way of reading it as a disk: a
-// directory, a pipe (tracks are read by position), or an image file that is not a whole number
-// of sectors (no dump of a disk is; a story file given in its place usually is not either).
-// One that does not exist is no problem here: the reads report it as a drive that is not ready.
+// directory, or a pipe (tracks are read by position). A plain file of any size is read, and
+// one that does not exist is no problem here either: the reads report a read past its end as
+// sector not found, and a file that cannot be opened as a drive that is not ready.
 DiskSource disk_check_source(int drive);

@@ -151,12 +151,9 @@ DiskSource disk_check_source(int drive)
     case FileKind::pipe:
         source.problem = "a pipe, not a disk image: its tracks are read by position";
         break;
+    // A file of any size is read: one cut short, or of an odd size, is what is left of a
+    // failing disk, and its tracks up to the cut are still worth copying.
     case FileKind::regular:
-        if (facts.size % disk_sector_size != 0) {
-            source.problem = "not a disk image: its size (" + std::to_string(facts.size) +
-                             " bytes) is not a whole number of 512-byte sectors";
-        }
-        break;
     case FileKind::missing:
     case FileKind::other: break;
     }

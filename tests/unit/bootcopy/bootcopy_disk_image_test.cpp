@@ -41,7 +41,7 @@ TEST_F(BootcopyDiskImage, GeometryFollowsTheImageSize)
         {"320 KB, two sides of 8 sectors", {2, 8, 40}, 0},
         {"180 KB, one side of 9 sectors", {1, 9, 40}, 0},
         {"360 KB, two sides of 9 sectors", {2, 9, 40}, 0},
-        {"any other number of sectors, one side of 8 sectors", {1, 8, 40}, 1024},
+        {"any other size, one side of 8 sectors", {1, 8, 40}, 1000},
         {"shorter image of one side of 8 sectors", {1, 8, 31}, 0},
     };
     for (const Case& c : cases) {
@@ -84,9 +84,9 @@ TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
         bool copy_made;
     };
     const Case cases[] = {
-        {7 * 4096 + 3584, "error 4 from drive #0, track #7\n", 4096, true},  // track 7 one sector short
+        {7 * 4096 + 4095, "error 4 from drive #0, track #7\n", 4096, true},  // track 7 one byte short
         {8 * 4096 + 512, "error 4 from drive #0, track #8\n", 8192, true},
-        {1536, "error 4 from drive #0, track #6\n", 0, false},
+        {2000, "error 4 from drive #0, track #6\n", 0, false},
         {0, "error 4 from drive #0, track #6\n", 0, false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
-// The built bootcopy program where the user's files are at stake: paths swapped, an image that
-// is missing or is no disk, a copy that is the image, a copy that cannot be written completely,
-// standard output that cannot be written, closed standard descriptors, --help and --version.
+// The built bootcopy program where the user's files are at stake: paths swapped, an existing
+// file in the copy's place, an image that is missing, is no disk or is cut short, a copy that
+// is the image, a copy that cannot be written completely, standard output that cannot be
+// written, closed standard descriptors, --help and --version.
 #include "disk_image_builder.h"
 #include "program_runner.h"
 #include "shell_runner.h"
@@ -36,17 +37,67 @@ protected:
     std::string image_path;
 };
 
-// `bootcopy disk.img 6 0 story.z3`: the story file is no disk image, so nothing is written,
-// and the image named as the copy keeps every byte.
+// `bootcopy disk.img 6 0 story.z3`: the story file is read as an image of odd size, and its
+// track 6 (bytes 24,576 to 28,671 of 30,000) can be read, so only the length of disk.img keeps
+// it: a disk image is longer than any version 3 story, and is left with every byte.
 TEST_F(BootcopySafety, SwappedPathsLeaveTheImageAlone)
 {
     write_bytes(scratch.file("story.z3"), story);
-    const RunResult result = run({"disk.img", "6", "0", "story.z3"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "story.z3: not a disk image: its size (30000 bytes) is not a whole number of 512-byte sectors\n");
-    EXPECT_EQ(read_bytes(image_path), image);
-    EXPECT_EQ(read_bytes(scratch.file("story.z3")), story);
+    struct Case {
+        DiskLayout layout;
+        const char* size;
+    };
+    const Case cases[] = {{boot_disk_layout, "163840"}, {{2, 9, 40}, "368640"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::vector<uint8_t> disk = build_disk_image(c.layout, story, 6);
+        write_bytes(image_path, disk);
+        const RunResult result = run({"disk.img", "6", "0", "story.z3"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("disk.img: an existing file of ") + c.size +
+                                  " bytes, more than a version 3 story holds: not overwritten\n");
+        EXPECT_EQ(read_bytes(image_path), disk);
+        EXPECT_EQ(read_bytes(scratch.file("story.z3")), story);
+    }
+}
+
+// An existing file as long as a version 3 story can be (twice 0xFFFF bytes) may be an earlier
+// copy and is replaced; one byte more and it is kept, also when named through a link.
+TEST_F(BootcopySafety, ExistingFileIsReplacedOnlyWhenAStoryCouldBeThatLong)
+{
+    struct Case {
+        const char* copy;
+        std::size_t existing_size;
+        const char* err;  // empty: replaced by the copy
+    };
+    const Case cases[] = {
+        {"out.z3", 3, ""},
+        {"out.z3", 131070, ""},
+        {"out.z3", 131071, "out.z3: an existing file of 131071 bytes, more than a version 3 story holds: not overwritten\n"},
+        {"link.z3", 131071, "link.z3: an existing file of 131071 bytes, more than a version 3 story holds: not overwritten\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.copy) + " of " + std::to_string(c.existing_size) + " bytes");
+        std::filesystem::remove(scratch.file("out.z3"));
+        std::filesystem::remove(scratch.file("link.z3"));
+        const std::vector<uint8_t> existing(c.existing_size, 0xE5);
+        write_bytes(scratch.file("out.z3"), existing);
+        if (std::string(c.copy) == "link.z3") {
+            std::filesystem::create_symlink(scratch.file("out.z3"), scratch.file("link.z3"));
+        }
+        const RunResult result = run({c.copy, "6", "0", "disk.img"});
+        EXPECT_EQ(result.err, c.err);
+        if (*c.err == '\0') {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, "game copied OK\n");
+            EXPECT_EQ(read_bytes(scratch.file("out.z3")), story);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(read_bytes(scratch.file("out.z3")), existing);
+        }
+    }
 }
 
 TEST_F(BootcopySafety, CopyThatIsTheImageIsRefused)
@@ -75,7 +126,6 @@ TEST_F(BootcopySafety, ImageThatIsNoDiskMakesNoCopy)
 {
     std::filesystem::create_directory(scratch.file("folder"));
     ASSERT_EQ(::mkfifo(scratch.file("fifo").c_str(), 0600), 0);
-    write_bytes(scratch.file("odd.img"), std::vector<uint8_t>(image.begin(), image.begin() + 40000));
     struct Case {
         const char* image;
         const char* err;
@@ -83,7 +133,6 @@ TEST_F(BootcopySafety, ImageThatIsNoDiskMakesNoCopy)
     const Case cases[] = {
         {"folder", "folder: a directory, not a disk image\n"},
         {"fifo", "fifo: a pipe, not a disk image: its tracks are read by position\n"},
-        {"odd.img", "odd.img: not a disk image: its size (40000 bytes) is not a whole number of 512-byte sectors\n"},
         {"missing.img", "error 128 from drive #0, track #6\n"},
     };
     for (const Case& c : cases) {
@@ -94,6 +143,19 @@ TEST_F(BootcopySafety, ImageThatIsNoDiskMakesNoCopy)
         EXPECT_EQ(result.err, c.err);
         EXPECT_FALSE(std::filesystem::exists(scratch.file("out.z3")));
     }
+}
+
+// An image of odd size, cut off by a failing disk, is read up to its end: tracks 6 to 8 end at
+// byte 36,864 of its 40,000, track 9 reaches past the end (sector not found), and the copy keeps
+// the three tracks read.
+TEST_F(BootcopySafety, ImageOfOddSizeIsSalvagedUpToItsEnd)
+{
+    write_bytes(scratch.file("odd.img"), std::vector<uint8_t>(image.begin(), image.begin() + 40000));
+    const RunResult result = run({"out.z3", "6", "0", "odd.img"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "error 4 from drive #0, track #9\n");
+    EXPECT_EQ(read_bytes(scratch.file("out.z3")), std::vector<uint8_t>(story.begin(), story.begin() + 3 * 4096));
 }
 
 // A copy that cannot be written completely is no copy: neither at a write nor at the close.

@@ -234,6 +234,9 @@ TEST_F(Bootcopy, LengthFieldBelow2048CopiesEveryTrackWhole)
         EXPECT_EQ(read_bytes(copy_path), expected);
         // The zero filler behind the story adds nothing to its checksum.
         EXPECT_EQ(result.out, "game copied OK\n");
+        // Tracks 6 to 39 make 139,264 bytes, more than a story can be: the next run would
+        // keep this copy rather than replace it.
+        std::filesystem::remove(copy_path);
     }
 }
 
