@@ -19,6 +19,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT ZTOOLS_SANITIZE AND NOT ZTOOLS_FUZ
   check_linker_flag(CXX -static ZTOOLS_LINKER_STATIC)
 endif()
 
+# A library the programs link: compiled position-independent when they are static PIEs.
+function(ztools_library_for_programs name)
+  if(ZTOOLS_LINKER_STATIC_PIE AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT ZTOOLS_SANITIZE AND NOT ZTOOLS_FUZZ)
+    target_compile_options(${name} PRIVATE -fPIE)
+  endif()
+endfunction()
+
 function(ztools_link_statically name)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR ZTOOLS_SANITIZE OR ZTOOLS_FUZZ)
     return()
