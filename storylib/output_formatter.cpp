@@ -53,7 +53,7 @@ constexpr ExtraCharName extra_char_names[] = {
 static_assert(std::size(extra_char_names) == last_named_extra_char - first_extra_char + 1);
 
 struct UnicodeTable {
-    bool loaded = false;
+    uint32_t story_load = 0;  // the story.loads it was read for; 0 for none
     std::array<uint16_t, last_extra_char - first_extra_char + 1> values{};
 };
 
@@ -61,7 +61,7 @@ UnicodeTable unicode_table;
 
 void load_unicode_table()
 {
-    unicode_table.loaded = true;
+    unicode_table.story_load = story.loads;
     unicode_table.values.fill(0);
     uint32_t extension = story_header.header_extension;
     if (extension == 0 || resident_word(extension) <= 2)
@@ -419,7 +419,7 @@ void set_width(int width)
 void print_extra_char(int c)
 {
     drain_line_sink();
-    if (!unicode_table.loaded)
+    if (unicode_table.story_load != story.loads)
         load_unicode_table();
     uint16_t value = 0;
     if (c >= first_extra_char && c <= last_extra_char)
@@ -462,15 +462,10 @@ void discard_pending_line()
     formatter.line_start_pending = true;
 }
 
-void reset_unicode_table()
-{
-    unicode_table = UnicodeTable{};
-}
-
 void reset_formatter()
 {
     formatter = OutputFormatter{};
     line_sink.length = 0;
     inform_syntax = false;
-    reset_unicode_table();
+    unicode_table = UnicodeTable{};
 }

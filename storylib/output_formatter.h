@@ -90,7 +90,7 @@ void flush_output();
 // taken in the line sink, so that what was made before the failure is in it).
 void discard_pending_line();
 
-// Per-story Unicode translation table; dropped by close_story.
-void reset_unicode_table();
+// The Unicode translation table is read for each story loaded (story_file.h,
+// story.loads) when its first extra character is printed.
 // Back to the state at program start (tests and fuzz targets run many programs in one process).
 void reset_formatter();

@@ -5,8 +5,6 @@
 #include <new>
 
 #include "fatal.h"
-#include "output_formatter.h"
-#include "text_decoder.h"
 
 StoryHeader story_header;
 VersionParams version_params;
@@ -145,8 +143,9 @@ void configure_story(int lowest_version, int highest_version)
 
 void load_story()
 {
-    // Nothing read in place from a story before stays good.
+    // Nothing read in place from a story before stays good, nor any table made from it.
     ++story.page_reads;
+    ++story.loads;
     story.page_cache.clear();
     story.current_page = -1;
     try {
@@ -196,8 +195,6 @@ void close_story()
     story.page_store.shrink_to_fit();
     story.current_page = -1;
     story_header = StoryHeader{};
-    reset_unicode_table();
-    reset_alphabet_table();
 }
 
 uint8_t fetch_cached_byte(uint32_t at)

@@ -60,6 +60,10 @@ struct StoryImage {
     std::vector<uint8_t> page_store;    // the nodes' pages, page_size bytes each
     int current_page = -1;              // index into page_cache of the shortcut, -1 for none
     uint32_t page_reads = 0;            // pages read into the cache's nodes so far
+    // Stories loaded so far: the tables made from a story (the decoder's alphabet and
+    // abbreviation memo, the formatter's Unicode table) remember the load they belong
+    // to, and are made afresh for the next story.
+    uint32_t loads = 0;
 };
 
 extern StoryHeader story_header;

@@ -41,7 +41,7 @@ struct ZCode {
 };
 
 struct AlphabetTable {
-    bool built = false;
+    uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
     std::array<std::array<char, alphabet_row_length>, 3> rows{};
     std::array<ZCode, 3 * 32> codes{};  // by 32 times the alphabet plus the Z-character
 };
@@ -75,7 +75,7 @@ ZCode code_of(int version, int alphabet, int z)
 
 void build_alphabet_table()
 {
-    alphabet_table.built = true;
+    alphabet_table.story_load = story.loads;
     const uint32_t custom = story_header.alphabet;
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < alphabet_row_length; ++i) {
@@ -349,8 +349,11 @@ void take_other_zchar(Decoding& d, int z, const Limits& limits)
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
 {
-    if (!alphabet_table.built)
+    if (alphabet_table.story_load != story.loads) {
         build_alphabet_table();
+        // What abbreviations printed belongs to the story before.
+        abbreviation_memo = {};
+    }
     keep_room();
     const Limits limits{depth, budget, max_words};
     Decoding d;
@@ -378,11 +381,4 @@ int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
     const int count = decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
     flush_run();
     return count;
-}
-
-void reset_alphabet_table()
-{
-    alphabet_table = AlphabetTable{};
-    sink_flushes = 0;
-    abbreviation_memo = {};
 }

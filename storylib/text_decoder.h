@@ -24,5 +24,5 @@ inline constexpr int max_abbreviation_depth = 2;
 // output. An expansion that reaches the limit ends there.
 inline constexpr int max_abbreviation_characters = 256;
 
-// Per-story alphabet table; dropped by close_story.
-void reset_alphabet_table();
+// The alphabet table and the abbreviation memo are made for each story loaded
+// (story_file.h, story.loads) when its first string is decoded.

@@ -423,3 +423,21 @@ void hex_dump_range(uint32_t first, uint32_t last)
         }
     }
 }
+
+void print_area_note(const char* heading, uint32_t address)
+{
+    emit<"\n[%s">(heading);
+    if (!listing_options.labels) {
+        emit<" at %lx">(static_cast<unsigned long>(address));
+    }
+    emit<"]">();
+}
+
+void print_data_area(uint32_t first, uint32_t last)
+{
+    print_area_note("Start of data", first);
+    emit<"\n\n">();
+    hex_dump_range(first, last);
+    print_area_note("End of data", last);
+    emit<"\n">();
+}

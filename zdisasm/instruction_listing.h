@@ -26,3 +26,8 @@ void print_quoted_zstring(uint32_t& address);
 
 // Both addresses inclusive; whole 16-byte lines from the one holding first.
 void hex_dump_range(uint32_t first, uint32_t last);
+// The note that opens or closes an area of the listing: "\n[Start of code" with the
+// address when the listing has no labels, and "]"; the line end is the caller's.
+void print_area_note(const char* heading, uint32_t address);
+// Data among or before the code with -d: its notes and its hex dump, both inclusive.
+void print_data_area(uint32_t first, uint32_t last);

@@ -102,17 +102,7 @@ StepResult visit_body_in_output()
 {
     if (has_data_stretch() && code_scan.pc == code_scan.data_start) {
         if (listing_options.hex_dump) {
-            emit<"\n[Start of data">();
-            if (!listing_options.labels) {
-                emit<" at %lx">(static_cast<unsigned long>(code_scan.data_start));
-            }
-            emit<"]\n\n">();
-            hex_dump_range(code_scan.data_start, code_scan.data_end - 1);
-            emit<"\n[End of data">();
-            if (!listing_options.labels) {
-                emit<" at %lx">(static_cast<unsigned long>(code_scan.data_end - 1));
-            }
-            emit<"]\n">();
+            print_data_area(code_scan.data_start, code_scan.data_end - 1);
         }
         code_scan.pc = code_scan.data_end;
         // A stretch closed at the end of the walk has no code after it.
@@ -146,7 +136,7 @@ StepResult visit_body_in_output()
     }
     emit<"\n">();
     print_action_notes(header);
-    print_text("\n", 1);
+    emit<"\n">();
     return list_instructions();
 }
 
@@ -346,18 +336,12 @@ void run_output_pass()
 {
     sorted_orphans = orphan_table;
     std::sort(sorted_orphans.begin(), sorted_orphans.end());
-    emit<"\n[Start of code">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(code_scan.low));
-    }
-    emit<"]\n">();
+    print_area_note("Start of code", code_scan.low);
+    emit<"\n">();
     code_scan.pc = code_scan.low;
     while (code_scan.pc <= code_scan.high) {
         visit_body();
     }
-    emit<"\n[End of code">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(code_scan.pc));
-    }
-    emit<"]\n">();
+    print_area_note("End of code", code_scan.pc);
+    emit<"\n">();
 }

@@ -50,11 +50,8 @@ void index_high_strings(uint32_t start)
 void print_text_area(uint32_t start)
 {
     uint32_t address = round_up(start, version_params.length_scale);
-    emit<"\n[Start of text">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(address));
-    }
-    emit<"]\n\n">();
+    print_area_note("Start of text", address);
+    emit<"\n\n">();
     int32_t number = 1;
     while (address < text_end) {
         if (listing_options.labels) {
@@ -67,9 +64,6 @@ void print_text_area(uint32_t start)
         address = round_up(address, version_params.packed_scale);
         ++number;
     }
-    emit<"\n[End of text">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(address));
-    }
-    emit<"]\n\n[End of file]\n">();
+    print_area_note("End of text", address);
+    emit<"\n\n[End of file]\n">();
 }

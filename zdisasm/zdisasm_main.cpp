@@ -86,17 +86,7 @@ void report_data_before_code()
     if (!listing_options.hex_dump) {
         return;
     }
-    emit<"\n[Start of data">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(start));
-    }
-    emit<"]\n\n">();
-    hex_dump_range(start, code_scan.low - 1);
-    emit<"\n[End of data">();
-    if (!listing_options.labels) {
-        emit<" at %lx">(static_cast<unsigned long>(code_scan.low - 1));
-    }
-    emit<"]\n">();
+    print_data_area(start, code_scan.low - 1);
 }
 
 }  // namespace
