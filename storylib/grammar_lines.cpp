@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "grammar_report.h"
 #include "inform_names.h"
 #include "output_formatter.h"
 #include "print_format.h"
@@ -167,9 +166,80 @@ bool gv1_line_uses(uint32_t line, uint32_t routine)
     return routine < 32 && (gv1_line_routines(line) & (1u << routine)) != 0;
 }
 
-}  // namespace
+void print_verb_word(uint32_t verb, ParserType type)
+{
+    uint32_t mask = type == ParserType::infocom_v6 ? 1 : 0x40;
+    uint32_t word = find_dictionary_word(0, verb, mask, type);
+    if (word == 0)
+        emit<"no-verb">();
+    else
+        decode_zstring(word);
+}
 
-void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, bool byte_preposition_numbers,
+void print_v6_line(uint32_t entry, uint32_t record, uint32_t object_count)
+{
+    emit<"\"">();
+    print_verb_word(record, ParserType::infocom_v6);
+    if (object_count > 0) {
+        emit<" ">();
+        uint32_t address = entry + 2;
+        for (uint32_t object = 0; object < object_count; ++object) {
+            uint32_t preposition = fetch_word(address);
+            fetch_word(address);
+            if (preposition != 0) {
+                decode_zstring(preposition);
+                emit<" ">();
+            }
+            emit<"OBJ">();
+            if (object + 1 < object_count)
+                emit<" ">();
+        }
+    }
+    emit<"\"">();
+}
+
+void print_infocom_line(uint32_t line, uint32_t verb, ParserType type, bool byte_preposition_numbers,
+                        uint32_t preposition_table_start)
+{
+    uint32_t address = line;
+    uint32_t objects = 0;
+    uint32_t prepositions[2] = {0, 0};
+    if (type == ParserType::infocom_fixed) {
+        objects = fetch_byte(address);
+        uint32_t first = fetch_byte(address);
+        uint32_t second = fetch_byte(address);
+        prepositions[0] = first >= 128 ? first : 0;
+        prepositions[1] = second >= 128 ? second : 0;
+    } else {
+        uint8_t first = fetch_byte(address);
+        objects = first >> 6;
+        if (first & 0x3F)
+            prepositions[0] = (first & 0x3F) | 0xC0;
+        if (objects == 2) {
+            address = line + 4;
+            uint8_t second = fetch_byte(address);
+            if (second & 0x3F)
+                prepositions[1] = (second & 0x3F) | 0xC0;
+        }
+    }
+    if (objects > 2) {
+        emit<"Bad object count (%u)">(objects);
+        return;
+    }
+    emit<"\"">();
+    print_verb_word(verb, type);
+    for (uint32_t position = 0; position < 2; ++position) {
+        if (prepositions[position] != 0) {
+            emit<" ">();
+            print_preposition(prepositions[position], byte_preposition_numbers, preposition_table_start);
+        }
+        if (objects > position)
+            emit<" OBJ">();
+    }
+    emit<"\"">();
+}
+
+void print_inform_line(uint32_t line, uint32_t verb, ParserType type, bool byte_preposition_numbers,
                        uint32_t preposition_table_start, uint32_t attribute_names)
 {
     emit<"\"">();
@@ -209,6 +279,28 @@ void print_inform_line(uint32_t line, uint32_t verb, ParserType type, uint32_t, 
     }
     emit<"\"">();
 }
+
+}  // namespace
+
+void print_grammar_line(const GrammarLayout& layout, uint32_t line, uint32_t verb, uint32_t object_count,
+                        uint32_t attribute_names)
+{
+    const ParserType type = layout.parser_type;
+    switch (type) {
+    case ParserType::infocom_v6:
+        print_v6_line(line, verb, object_count);
+        break;
+    case ParserType::infocom_fixed:
+    case ParserType::infocom_variable:
+        print_infocom_line(line, verb, type, layout.byte_preposition_numbers, layout.preposition_table_start);
+        break;
+    default:
+        print_inform_line(line, verb, type, layout.byte_preposition_numbers, layout.preposition_table_start,
+                          attribute_names);
+        break;
+    }
+}
+
 
 void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names, uint32_t action_names)
 {
@@ -283,15 +375,12 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
             emit<">\n">();
         }
         if (!indexed) {
-            list_lines_for_action(action, layout.verb_table_start, layout.verb_count, layout.parser_type,
-                                  layout.byte_preposition_numbers, layout.preposition_table_start, attribute_names);
+            list_lines_for_action(layout, action, attribute_names);
         } else {
             if (lines_of_action[action].empty())
                 emit<"\n">();
             for (const LineOfVerb& found : lines_of_action[action]) {
-                print_grammar_line(found.line, found.verb, layout.parser_type, found.objects,
-                                   layout.byte_preposition_numbers, layout.preposition_table_start,
-                                   attribute_names);
+                print_grammar_line(layout, found.line, found.verb, found.objects, attribute_names);
                 emit<"\n">();
             }
         }
@@ -326,16 +415,13 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
         emit<" ">();
         set_indent(true);
         if (!listed) {
-            list_lines_for_parsing_routine(routine, layout.verb_table_start, layout.verb_count, layout.parser_type,
-                                           layout.byte_preposition_numbers, layout.preposition_table_start,
-                                           attribute_names);
+            list_lines_for_parsing_routine(layout, routine, attribute_names);
         } else {
             bool printed = false;
             for (const RoutineLine& found : routine_lines) {
                 if (routine >= 32 || !(found.routines & (1u << routine)))
                     continue;
-                print_grammar_line(found.line, found.verb, layout.parser_type, 0, layout.byte_preposition_numbers,
-                                   layout.preposition_table_start, attribute_names);
+                print_grammar_line(layout, found.line, found.verb, 0, attribute_names);
                 emit<"\n">();
                 printed = true;
             }
@@ -346,9 +432,11 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
     }
 }
 
-void report_prepositions(bool byte_preposition_numbers, uint32_t preposition_table_start, ParserType type)
+void report_prepositions(const GrammarLayout& layout)
 {
-    uint32_t address = preposition_table_start;
+    const bool byte_preposition_numbers = layout.byte_preposition_numbers;
+    const ParserType type = layout.parser_type;
+    uint32_t address = layout.preposition_table_start;
     uint32_t count = fetch_word(address);
     emit<"\n    **** Prepositions ****\n\n">();
     emit<"  Table entries = %u\n\n">(count);
@@ -361,10 +449,11 @@ void report_prepositions(bool byte_preposition_numbers, uint32_t preposition_tab
     }
 }
 
-void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t verb_count, ParserType type,
-                           bool byte_preposition_numbers, uint32_t preposition_table_start,
-                           uint32_t attribute_names)
+void list_lines_for_action(const GrammarLayout& layout, uint32_t action, uint32_t attribute_names)
 {
+    const uint32_t verb_table_start = layout.verb_table_start;
+    const uint32_t verb_count = layout.verb_count;
+    const ParserType type = layout.parser_type;
     bool printed = false;
     if (type == ParserType::infocom_v6) {
         for (uint32_t i = 0; i < verb_count; ++i) {
@@ -376,7 +465,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
             tables[0] = fetch_word(address);
             tables[1] = fetch_word(address);
             if (alone == action) {
-                print_grammar_line(record, record, type, 0, false, 0, 0);
+                print_grammar_line(layout, record, record, 0, 0);
                 emit<"\n">();
                 printed = true;
             }
@@ -391,7 +480,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
                     uint32_t first = entry;
                     if (fetch_word(first) != action)
                         continue;
-                    print_grammar_line(entry, record, type, objects, false, 0, 0);
+                    print_grammar_line(layout, entry, record, objects, 0);
                     emit<"\n">();
                     printed = true;
                 }
@@ -401,8 +490,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
         GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, type);
         while (next_grammar_line(walk)) {
             if (grammar_line_action(walk.line, type) == action) {
-                print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
-                                   attribute_names);
+                print_grammar_line(layout, walk.line, walk.verb, 0, attribute_names);
                 emit<"\n">();
                 printed = true;
             }
@@ -412,13 +500,12 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
         emit<"\n">();
 }
 
-void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start, uint32_t verb_count,
-                                    ParserType type, bool byte_preposition_numbers,
-                                    uint32_t preposition_table_start, uint32_t attribute_names)
+void list_lines_for_parsing_routine(const GrammarLayout& layout, uint32_t routine, uint32_t attribute_names)
 {
+    const ParserType type = layout.parser_type;
     bool printed = false;
     uint32_t packed = type == ParserType::inform_gv2 ? pack_routine(routine) : 0;
-    GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, type);
+    GrammarLineWalk walk = start_line_walk(layout.verb_table_start, layout.verb_count, type);
     while (next_grammar_line(walk)) {
         bool uses = false;
         if (type == ParserType::inform_gv2)
@@ -426,8 +513,7 @@ void list_lines_for_parsing_routine(uint32_t routine, uint32_t verb_table_start,
         else if (type == ParserType::inform5 || type == ParserType::inform_gv1)
             uses = gv1_line_uses(walk.line, routine);
         if (uses) {
-            print_grammar_line(walk.line, walk.verb, type, 0, byte_preposition_numbers, preposition_table_start,
-                               attribute_names);
+            print_grammar_line(layout, walk.line, walk.verb, 0, attribute_names);
             emit<"\n">();
             printed = true;
         }
@@ -442,10 +528,10 @@ uint32_t pack_routine(uint32_t address)
     return (address - story_header.routines_offset * version_params.length_scale) / version_params.packed_scale;
 }
 
-bool uses_parsing_routine(uint32_t routine_address, uint32_t verb_table_start, uint32_t verb_count)
+bool uses_parsing_routine(const GrammarLayout& layout, uint32_t routine_address)
 {
     uint32_t packed = pack_routine(routine_address);
-    GrammarLineWalk walk = start_line_walk(verb_table_start, verb_count, ParserType::inform_gv2);
+    GrammarLineWalk walk = start_line_walk(layout.verb_table_start, layout.verb_count, ParserType::inform_gv2);
     while (next_grammar_line(walk)) {
         if (gv2_line_names_routine(walk.line, packed))
             return true;

@@ -10,79 +10,6 @@
 
 namespace {
 
-void print_verb_word(uint32_t verb, ParserType type)
-{
-    uint32_t mask = type == ParserType::infocom_v6 ? 1 : 0x40;
-    uint32_t word = find_dictionary_word(0, verb, mask, type);
-    if (word == 0)
-        emit<"no-verb">();
-    else
-        decode_zstring(word);
-}
-
-void print_v6_line(uint32_t entry, uint32_t record, uint32_t object_count)
-{
-    emit<"\"">();
-    print_verb_word(record, ParserType::infocom_v6);
-    if (object_count > 0) {
-        emit<" ">();
-        uint32_t address = entry + 2;
-        for (uint32_t object = 0; object < object_count; ++object) {
-            uint32_t preposition = fetch_word(address);
-            fetch_word(address);
-            if (preposition != 0) {
-                decode_zstring(preposition);
-                emit<" ">();
-            }
-            emit<"OBJ">();
-            if (object + 1 < object_count)
-                emit<" ">();
-        }
-    }
-    emit<"\"">();
-}
-
-void print_infocom_line(uint32_t line, uint32_t verb, ParserType type, bool byte_preposition_numbers,
-                        uint32_t preposition_table_start)
-{
-    uint32_t address = line;
-    uint32_t objects = 0;
-    uint32_t prepositions[2] = {0, 0};
-    if (type == ParserType::infocom_fixed) {
-        objects = fetch_byte(address);
-        uint32_t first = fetch_byte(address);
-        uint32_t second = fetch_byte(address);
-        prepositions[0] = first >= 128 ? first : 0;
-        prepositions[1] = second >= 128 ? second : 0;
-    } else {
-        uint8_t first = fetch_byte(address);
-        objects = first >> 6;
-        if (first & 0x3F)
-            prepositions[0] = (first & 0x3F) | 0xC0;
-        if (objects == 2) {
-            address = line + 4;
-            uint8_t second = fetch_byte(address);
-            if (second & 0x3F)
-                prepositions[1] = (second & 0x3F) | 0xC0;
-        }
-    }
-    if (objects > 2) {
-        emit<"Bad object count (%u)">(objects);
-        return;
-    }
-    emit<"\"">();
-    print_verb_word(verb, type);
-    for (uint32_t position = 0; position < 2; ++position) {
-        if (prepositions[position] != 0) {
-            emit<" ">();
-            print_preposition(prepositions[position], byte_preposition_numbers, preposition_table_start);
-        }
-        if (objects > position)
-            emit<" OBJ">();
-    }
-    emit<"\"">();
-}
-
 // The raw bytes of one line, then the filler that lines the words of short lines up.
 // Returns the line's size.
 uint32_t print_line_bytes(uint32_t line, ParserType type)
@@ -104,7 +31,8 @@ uint32_t print_line_bytes(uint32_t line, ParserType type)
     return size;
 }
 
-void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, const char* heading)
+void print_entry_table(const GrammarLayout& layout, uint32_t table, uint32_t record, uint32_t object_count,
+                       const char* heading)
 {
     emit<"%s">(heading);
     uint32_t address = table;
@@ -119,7 +47,7 @@ void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, c
             else
                 emit<" %04x">(fetch_word(address));
         emit<"] ">();
-        print_grammar_line(entry, record, ParserType::infocom_v6, object_count, false, 0, 0);
+        print_grammar_line(layout, entry, record, object_count, 0);
         emit<"\n">();
     }
 }
@@ -138,34 +66,15 @@ void report_v6_tables(const GrammarLayout& layout)
         emit<"\n    [">();
         emit<"%04x %04x %04x %04x">(words[0], words[1], words[2], words[3]);
         emit<"] ">();
-        print_grammar_line(record, record, ParserType::infocom_v6, 0, false, 0, 0);
+        print_grammar_line(layout, record, record, 0, 0);
         if (words[2] != 0)
-            print_entry_table(words[2], record, 1, "\n    One object entries:\n");
+            print_entry_table(layout, words[2], record, 1, "\n    One object entries:\n");
         if (words[3] != 0)
-            print_entry_table(words[3], record, 2, "\n    Two object entries:\n");
+            print_entry_table(layout, words[3], record, 2, "\n    Two object entries:\n");
     }
 }
 
 }  // namespace
-
-void print_grammar_line(uint32_t line, uint32_t verb, ParserType type, uint32_t object_count,
-                        bool byte_preposition_numbers, uint32_t preposition_table_start,
-                        uint32_t attribute_names)
-{
-    switch (type) {
-    case ParserType::infocom_v6:
-        print_v6_line(line, verb, object_count);
-        break;
-    case ParserType::infocom_fixed:
-    case ParserType::infocom_variable:
-        print_infocom_line(line, verb, type, byte_preposition_numbers, preposition_table_start);
-        break;
-    default:
-        print_inform_line(line, verb, type, object_count, byte_preposition_numbers, preposition_table_start,
-                          attribute_names);
-        break;
-    }
-}
 
 void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
 {
@@ -184,8 +93,7 @@ void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
         emit<"\n">();
         for (uint32_t line = 0; line < lines; ++line) {
             uint32_t size = print_line_bytes(address, layout.parser_type);
-            print_grammar_line(address, verb, layout.parser_type, 0, layout.byte_preposition_numbers,
-                               layout.preposition_table_start, attribute_names);
+            print_grammar_line(layout, address, verb, 0, attribute_names);
             emit<"\n">();
             address += size;
         }
@@ -213,5 +121,5 @@ void report_grammar(bool symbolic)
     report_parse_tables(layout, attribute_names);
     report_routine_lists(layout, attribute_names, action_names);
     if (layout.parser_type != ParserType::infocom_v6)
-        report_prepositions(layout.byte_preposition_numbers, layout.preposition_table_start, layout.parser_type);
+        report_prepositions(layout);
 }

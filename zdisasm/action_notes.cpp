@@ -206,8 +206,7 @@ void build_grammar_index()
 void print_indexed_line(uint32_t line, uint32_t verb, uint32_t objects)
 {
     const GrammarLayout& g = grammar;
-    print_grammar_line(line, verb, g.parser_type, objects, g.byte_preposition_numbers, g.preposition_table_start,
-                       inform_tables.attribute_names_start);
+    print_grammar_line(g, line, verb, objects, inform_tables.attribute_names_start);
     emit<"\n">();
 }
 
@@ -216,8 +215,7 @@ void list_action_lines(uint32_t action)
 {
     const GrammarLayout& g = grammar;
     if (!grammar_index.usable) {
-        list_lines_for_action(action, g.verb_table_start, g.verb_count, g.parser_type, g.byte_preposition_numbers,
-                              g.preposition_table_start, inform_tables.attribute_names_start);
+        list_lines_for_action(g, action, inform_tables.attribute_names_start);
         return;
     }
     const auto& lines = grammar_index.action_lines;
@@ -238,11 +236,9 @@ void note_gv2_parsing_routine(uint32_t header)
 {
     const GrammarLayout& g = grammar;
     if (!grammar_index.usable) {
-        if (uses_parsing_routine(header, g.verb_table_start, g.verb_count)) {
+        if (uses_parsing_routine(g, header)) {
             open_note("    Parsing routine for:\n");
-            list_lines_for_parsing_routine(header, g.verb_table_start, g.verb_count, g.parser_type,
-                                           g.byte_preposition_numbers, g.preposition_table_start,
-                                           inform_tables.attribute_names_start);
+            list_lines_for_parsing_routine(g, header, inform_tables.attribute_names_start);
         }
         return;
     }
@@ -356,9 +352,7 @@ void print_action_notes(uint32_t header)
     if (range.first != range.second) {
         open_note("    Parsing routine for:\n");
         for (auto entry = range.first; entry != range.second; ++entry) {
-            list_lines_for_parsing_routine(entry->second, g.verb_table_start, g.verb_count, g.parser_type,
-                                           g.byte_preposition_numbers, g.preposition_table_start,
-                                           attribute_names());
+            list_lines_for_parsing_routine(g, entry->second, attribute_names());
         }
     }
     if (g.parser_type == ParserType::inform_gv2) {

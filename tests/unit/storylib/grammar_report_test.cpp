@@ -38,7 +38,10 @@ std::string line_words(StoryBuilder story, ParserType type, const std::vector<ui
     story.set_bytes(lines, line);
     OpenStory open(story, 0);
     return capture_output([&] {
-        print_grammar_line(lines, 0xff, type, 0, false, inform_prepositions, attribute_names);
+        GrammarLayout layout{};
+        layout.parser_type = type;
+        layout.preposition_table_start = inform_prepositions;
+        print_grammar_line(layout, lines, 0xff, 0, attribute_names);
     });
 }
 
@@ -113,7 +116,11 @@ TEST(GrammarReport, InfocomLineWording)
         story.set_bytes(0x600, c.line);
         OpenStory open(story, 0);
         EXPECT_EQ(capture_output([&] {
-                      print_grammar_line(0x600, 0xff, c.type, 0, true, InfocomFixed::preposition_table, 0);
+                      GrammarLayout layout{};
+                      layout.parser_type = c.type;
+                      layout.byte_preposition_numbers = true;
+                      layout.preposition_table_start = InfocomFixed::preposition_table;
+                      print_grammar_line(layout, 0x600, 0xff, 0, 0);
                   }),
                   c.expected);
     }
@@ -339,25 +346,22 @@ TEST(GrammarReport, ParsingRoutineCrossReferencesOfGrammarVersion2)
     OpenStory open(story, 0);
     GrammarLayout layout = measure_grammar();
     ASSERT_EQ(layout.parser_type, ParserType::inform_gv2);
-    EXPECT_TRUE(uses_parsing_routine(0x1008, layout.verb_table_start, layout.verb_count));
-    EXPECT_TRUE(uses_parsing_routine(0x100C, layout.verb_table_start, layout.verb_count));
-    EXPECT_FALSE(uses_parsing_routine(0x1010, layout.verb_table_start, layout.verb_count));
+    EXPECT_TRUE(uses_parsing_routine(layout, 0x1008));
+    EXPECT_TRUE(uses_parsing_routine(layout, 0x100C));
+    EXPECT_FALSE(uses_parsing_routine(layout, 0x1010));
     auto lines_for = [&](uint32_t routine) {
         return capture_output([&] {
-            list_lines_for_parsing_routine(routine, layout.verb_table_start, layout.verb_count, layout.parser_type,
-                                           false, layout.preposition_table_start, 0);
+            list_lines_for_parsing_routine(layout, routine, 0);
         });
     };
     EXPECT_EQ(lines_for(0x1008), "\"push noun = [parse $0402]\"\n\"no-verb scope = [parse $0402]\"\n");
     EXPECT_EQ(lines_for(0x1010), "\n");
     EXPECT_EQ(capture_output([&] {
-                  list_lines_for_action(1, layout.verb_table_start, layout.verb_count, layout.parser_type, false,
-                                        layout.preposition_table_start, 0);
+                  list_lines_for_action(layout, 1, 0);
               }),
               "\"push noun [parse $0403]\"\n\"push [parse $0402]\"\n");
     EXPECT_EQ(capture_output([&] {
-                  list_lines_for_action(7, layout.verb_table_start, layout.verb_count, layout.parser_type, false,
-                                        layout.preposition_table_start, 0);
+                  list_lines_for_action(layout, 7, 0);
               }),
               "\n");
 }
