@@ -1,5 +1,7 @@
 #include "story_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -18,6 +20,11 @@ constexpr const char* not_found_message = "\nFatal: game file not found\n";
 constexpr const char* read_error_message = "\nFatal: game file read error\n";
 constexpr const char* wrong_version_message = "\nFatal: wrong game or version\n";
 constexpr const char* no_memory_message = "\nFatal: insufficient memory\n";
+constexpr const char* directory_message = "\nFatal: game file is a directory\n";
+constexpr const char* too_long_message = "\nFatal: game file longer than 512 KB\n";
+
+// The longest story of any version: 65,535 length units of 8 bytes, within 512 KB.
+constexpr long largest_story_bytes = 512 * 1024;
 
 #ifdef SMALL_MEMORY_MODEL
 // The real-mode build cannot allocate more than 64 KB in one piece; the resident block
@@ -48,8 +55,8 @@ void read_page(uint32_t page, uint8_t* buffer)
     // A walk through the code reads page after page: the file is already there, and a
     // seek would cost a system call a page.
     const long offset = static_cast<long>(page) * page_size;
-    if (story.read_position != offset)
-        std::fseek(story.file.get(), offset, SEEK_SET);
+    if (story.read_position != offset && std::fseek(story.file.get(), offset, SEEK_SET) != 0)
+        fatal(read_error_message);
     story.read_position = -1;
     if (std::fread(buffer, 1, wanted, story.file.get()) != wanted)
         fatal(read_error_message);
@@ -80,6 +87,31 @@ CachePage& find_page(uint32_t page)
     return cache.front();
 }
 
+// A story that comes through a pipe, a FIFO or a terminal cannot be read page by page
+// with seeks: it is copied whole into a temporary file first, which then serves the reads
+// as a story file would. A story is at most 512 KB, so a longer stream is refused.
+void copy_stream_to_temporary_file()
+{
+    std::unique_ptr<std::FILE, StoryFileCloser> copy(std::tmpfile());
+    if (copy == nullptr)
+        fatal(read_error_message);
+    uint8_t buffer[page_size];
+    long total = 0;
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, story.file.get());
+        if (got == 0)
+            break;
+        total += static_cast<long>(got);
+        if (total > largest_story_bytes)
+            fatal(too_long_message);
+        if (std::fwrite(buffer, 1, got, copy.get()) != got)
+            fatal(read_error_message);
+    }
+    if (std::ferror(story.file.get()) != 0 || std::fflush(copy.get()) != 0 || std::fseek(copy.get(), 0, SEEK_SET) != 0)
+        fatal(read_error_message);
+    story.file = std::move(copy);
+}
+
 } // namespace
 
 void open_story(const char* path)
@@ -88,6 +120,13 @@ void open_story(const char* path)
     story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
+    struct stat status {};
+    if (fstat(fileno(story.file.get()), &status) != 0)
+        fatal(read_error_message);
+    if (S_ISDIR(status.st_mode))
+        fatal(directory_message);
+    if (!S_ISREG(status.st_mode))
+        copy_stream_to_temporary_file();
 }
 
 void configure_story(int lowest_version, int highest_version)
