@@ -1,13 +1,12 @@
 #include "story_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "seekable_file.h"
 #include "text_decoder.h"
 
 StoryHeader story_header;
@@ -87,31 +86,6 @@ CachePage& find_page(uint32_t page)
     return cache.front();
 }
 
-// A story that comes through a pipe, a FIFO or a terminal cannot be read page by page
-// with seeks: it is copied whole into a temporary file first, which then serves the reads
-// as a story file would. A story is at most 512 KB, so a longer stream is refused.
-void copy_stream_to_temporary_file()
-{
-    std::unique_ptr<std::FILE, StoryFileCloser> copy(std::tmpfile());
-    if (copy == nullptr)
-        fatal(read_error_message);
-    uint8_t buffer[page_size];
-    long total = 0;
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, story.file.get());
-        if (got == 0)
-            break;
-        total += static_cast<long>(got);
-        if (total > largest_story_bytes)
-            fatal(too_long_message);
-        if (std::fwrite(buffer, 1, got, copy.get()) != got)
-            fatal(read_error_message);
-    }
-    if (std::ferror(story.file.get()) != 0 || std::fflush(copy.get()) != 0 || std::fseek(copy.get(), 0, SEEK_SET) != 0)
-        fatal(read_error_message);
-    story.file = std::move(copy);
-}
-
 } // namespace
 
 void open_story(const char* path)
@@ -120,13 +94,17 @@ void open_story(const char* path)
     story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
-    struct stat status {};
-    if (fstat(fileno(story.file.get()), &status) != 0)
-        fatal(read_error_message);
-    if (S_ISDIR(status.st_mode))
+    // A story through a pipe is read whole first; a plain story file longer than a story
+    // can be is read as usual (its tail is never reached).
+    std::FILE* file = story.file.release();
+    const SeekableResult result = make_seekable(file, largest_story_bytes, false);
+    story.file.reset(file);
+    if (result == SeekableResult::directory)
         fatal(directory_message);
-    if (!S_ISREG(status.st_mode))
-        copy_stream_to_temporary_file();
+    if (result == SeekableResult::too_long)
+        fatal(too_long_message);
+    if (result == SeekableResult::failed)
+        fatal(read_error_message);
 }
 
 void configure_story(int lowest_version, int highest_version)

@@ -208,7 +208,12 @@ int run_zdisasm(int argc, char** argv)
             listing_options.symbolic = true;
             break;
         case 'u':
-            read_symbol_file(option_argument);
+            // Read at once, before any story, so its failures end the run here.
+            try {
+                read_symbol_file(option_argument);
+            } catch (const ProgramExit& exit) {
+                return finish_standard_output(exit.status);
+            }
             listing_options.symbolic = true;
             break;
         case 'w':
