@@ -170,10 +170,13 @@ TEST(StandardStreams, StreamsTooLongAndDirectoriesAreRefused)
 TEST(StandardStreams, ASymbolFileThroughAPipeGivesItsNames)
 {
     ScratchDir dir;
-    write_file(dir.file("names.sym"), "global 0 pipedscore\nglobal 1 pipedturns\n");
+    std::string names;
+    for (int global = 0; global < 40; ++global)
+        names += "global " + std::to_string(global) + " piped" + std::to_string(global) + "\n";
+    write_file(dir.file("names.sym"), names);
     RunResult from_file = run_program(tool_path("zdisasm"), {"-u", dir.file("names.sym"), sample});
     ASSERT_EQ(from_file.status, 0);
-    ASSERT_NE(from_file.out.find("pipedscore"), std::string::npos);
+    ASSERT_NE(from_file.out.find("piped"), std::string::npos);
     RunResult piped = run_shell("zdisasm", "cat \"$1\" | \"$0\" -u /dev/stdin \"$2\"", {dir.file("names.sym"), sample});
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == from_file.out);
