@@ -56,6 +56,7 @@ TEST(StandardStreams, AFullDiskIsAFatalError)
 
 TEST(StandardStreams, AReaderThatStopsEndsTheRunQuietly)
 {
+    ScratchDir dir;
     // With SIGPIPE as usual the program dies of it; with the signal ignored it sees EPIPE
     // and ends with status 1, without a message either way. Both listings are well beyond
     // what a pipe holds.
@@ -63,11 +64,11 @@ TEST(StandardStreams, AReaderThatStopsEndsTheRunQuietly)
         const std::vector<std::string> args = std::string(tool) == "zdisasm"
                                                   ? std::vector<std::string>{"-d", sample}
                                                   : std::vector<std::string>{"-f", sample, sample, sample, sample};
-        RunResult usual = run_shell(tool, "\"$0\" \"$@\" 2>err | head -c 10; cat err", args);
+        RunResult usual = run_shell(tool, "\"$0\" \"$@\" 2>err | head -c 10; cat err", args, dir.path);
         EXPECT_EQ(usual.out, std::string(tool) == "zdisasm" ? "Resident d" : "\nStory fil") << tool;
-        RunResult ignored = run_shell(tool, "trap '' PIPE; \"$0\" \"$@\" 2>err | head -c 10 >/dev/null; cat err", args);
+        RunResult ignored = run_shell(tool, "trap '' PIPE; \"$0\" \"$@\" 2>err | head -c 10 >/dev/null; cat err", args, dir.path);
         EXPECT_EQ(ignored.out, "") << tool;
-        RunResult status = run_shell(tool, "trap '' PIPE; ( \"$0\" \"$@\"; echo $? >status ) | head -c 10 >/dev/null; cat status", args);
+        RunResult status = run_shell(tool, "trap '' PIPE; ( \"$0\" \"$@\"; echo $? >status ) | head -c 10 >/dev/null; cat status", args, dir.path);
         EXPECT_EQ(status.out, "1\n") << tool;
     }
 }
