@@ -3,6 +3,15 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
+
+namespace {
+
+struct CopyCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
 
 SeekableResult make_seekable(std::FILE*& file, long limit, bool limit_plain_files)
 {
@@ -14,7 +23,7 @@ SeekableResult make_seekable(std::FILE*& file, long limit, bool limit_plain_file
     if (S_ISREG(status.st_mode))
         return limit_plain_files && status.st_size > limit ? SeekableResult::too_long : SeekableResult::ready;
 
-    std::FILE* copy = std::tmpfile();
+    std::unique_ptr<std::FILE, CopyCloser> copy(std::tmpfile());
     if (copy == nullptr)
         return SeekableResult::failed;
     SeekableResult result = SeekableResult::ready;
@@ -29,19 +38,17 @@ SeekableResult make_seekable(std::FILE*& file, long limit, bool limit_plain_file
             result = SeekableResult::too_long;
             break;
         }
-        if (std::fwrite(buffer, 1, got, copy) != got) {
+        if (std::fwrite(buffer, 1, got, copy.get()) != got) {
             result = SeekableResult::failed;
             break;
         }
     }
     if (result == SeekableResult::ready &&
-        (std::ferror(file) != 0 || std::fflush(copy) != 0 || std::fseek(copy, 0, SEEK_SET) != 0))
+        (std::ferror(file) != 0 || std::fflush(copy.get()) != 0 || std::fseek(copy.get(), 0, SEEK_SET) != 0))
         result = SeekableResult::failed;
-    if (result != SeekableResult::ready) {
-        std::fclose(copy);
+    if (result != SeekableResult::ready)
         return result;
-    }
     std::fclose(file);
-    file = copy;
+    file = copy.release();
     return SeekableResult::ready;
 }
