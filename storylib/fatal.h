@@ -38,3 +38,12 @@ template <PieceFormat format, typename... Arguments>
     line_sink.length = 0;
     fatal(message);
 }
+
+// A write, flush or close of standard output failed (errno tells why): "\nFatal: cannot
+// write standard output: " and the system's description of the error. A reader that
+// closed the pipe (EPIPE) ends the run without a message, as SIGPIPE would.
+[[noreturn]] void fail_standard_output();
+
+// The end of a run: writes what the formatter holds, flushes and checks standard output.
+// Returns status, or failure_status once writing failed (after the message).
+int finish_standard_output(int status);

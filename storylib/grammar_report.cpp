@@ -32,7 +32,7 @@ uint32_t print_line_bytes(uint32_t line, ParserType type)
 }
 
 void print_entry_table(const GrammarLayout& layout, uint32_t table, uint32_t record, uint32_t object_count,
-                       const char* heading)
+                       const char* heading, GrammarLineBudget& budget)
 {
     emit<"%s">(heading);
     uint32_t address = table;
@@ -40,6 +40,7 @@ void print_entry_table(const GrammarLayout& layout, uint32_t table, uint32_t rec
     uint32_t words = object_count == 1 ? 3 : 5;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = address;
+        spend_line_bytes(budget, 2 * words);
         emit<"    [">();
         for (uint32_t w = 0; w < words; ++w)
             if (w == 0)
@@ -54,6 +55,7 @@ void print_entry_table(const GrammarLayout& layout, uint32_t table, uint32_t rec
 
 void report_v6_tables(const GrammarLayout& layout)
 {
+    GrammarLineBudget budget = start_line_budget();
     for (uint32_t i = 0; i < layout.verb_count; ++i) {
         uint32_t record = layout.verb_table_start + 8 * i;
         emit<"\n%3u. @ $%04x, verb = ">(i, record);
@@ -68,9 +70,9 @@ void report_v6_tables(const GrammarLayout& layout)
         emit<"] ">();
         print_grammar_line(layout, record, record, 0, 0);
         if (words[2] != 0)
-            print_entry_table(layout, words[2], record, 1, "\n    One object entries:\n");
+            print_entry_table(layout, words[2], record, 1, "\n    One object entries:\n", budget);
         if (words[3] != 0)
-            print_entry_table(layout, words[3], record, 2, "\n    Two object entries:\n");
+            print_entry_table(layout, words[3], record, 2, "\n    Two object entries:\n", budget);
     }
 }
 
@@ -84,14 +86,17 @@ void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
         report_v6_tables(layout);
         return;
     }
+    GrammarLineBudget budget = start_line_budget();
     for (uint32_t i = 0; i < layout.verb_count; ++i) {
         uint32_t address = grammar_block(layout.verb_table_start, i);
         uint32_t lines = fetch_byte(address);
         uint32_t verb = 255 - i;
-        emit<"\n%3u. %u entr%s, verb = ">(verb, lines, lines == 1 ? "y" : "ies");
+        // Signed: the 257th verb of a damaged table is number -1.
+        emit<"\n%3d. %u entr%s, verb = ">(static_cast<int>(verb), lines, lines == 1 ? "y" : "ies");
         print_dictionary_words(verb, 0, 0x40, layout.parser_type);
         emit<"\n">();
         for (uint32_t line = 0; line < lines; ++line) {
+            spend_line_bytes(budget, grammar_line_size(address, layout.parser_type));
             uint32_t size = print_line_bytes(address, layout.parser_type);
             print_grammar_line(layout, address, verb, 0, attribute_names);
             emit<"\n">();
