@@ -257,10 +257,9 @@ void report_identity()
     }
     if (identity.serial_replaced) {
         print_label("Warning:");
-        set_indent(true);
-        print_formatted("the serial's characters other than letters and digits are '-' in the IFID, ");
-        print_formatted("which another story's IFID can share\n");
-        set_indent(false);
+        print_formatted("characters of the serial became '-' in the IFID,\n");
+        print_label("");
+        print_formatted("so another story may have the same IFID\n");
     }
     print_label("Format:");
     print_formatted("Z-code version %d, %s\n", h.version, story.in_blorb ? "in a Blorb file" : "raw story file");
