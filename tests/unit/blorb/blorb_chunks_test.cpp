@@ -7,6 +7,7 @@
 
 #include "blorb_chunks.h"
 #include "blorb_writer.h"
+#include "disk_image_builder.h"
 #include "ifiction.h"
 #include "program_runner.h"
 
@@ -22,7 +23,7 @@ struct OpenBlorb {
         BlorbContents contents;
         contents.parts = parts;
         const std::string path = dir.file("chunks.blb");
-        write_bytes_to(path, write_blorb(contents).bytes);
+        write_bytes(path, write_blorb(contents).bytes);
         file = std::fopen(path.c_str(), "rb");
         BlorbReading reading = read_blorb_map(file);
         EXPECT_EQ(reading.problem, "");

@@ -74,7 +74,7 @@ TEST(BlorbInput, TheWrappedSampleGivesTheRawStorysOutputs)
 {
     const ScratchDir dir;
     const std::string blorb = dir.file("lantern.zblorb");
-    write_bytes_to(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
+    write_bytes(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
     expect_same_outputs(sample_story, blorb);
     expect_extraction(sample_story, blorb, dir.file("lantern.z5"));
 }
@@ -93,7 +93,7 @@ TEST(BlorbInput, WrappedInformGamesGiveTheRawStorysOutputs)
         const InformBuild build = compile_inform(game.source, dir.path, {game.version});
         ASSERT_TRUE(build.ok) << build.messages;
         const std::string blorb = dir.file("game.zblorb");
-        write_bytes_to(blorb, wrap_story(read_bytes(build.story_path), "none").bytes);
+        write_bytes(blorb, wrap_story(read_bytes(build.story_path), "none").bytes);
         expect_same_outputs(build.story_path, blorb);
         expect_extraction(build.story_path, blorb, dir.file("extracted"));
     }
@@ -107,9 +107,9 @@ TEST(BlorbInput, AStoryChunkCutShortReadsAsACutStory)
     std::vector<uint8_t> story = read_bytes(sample_story);
     story.resize(0x9000);
     const std::string raw = dir.file("cut.z5");
-    write_bytes_to(raw, story);
+    write_bytes(raw, story);
     const std::string blorb = dir.file("cut.zblorb");
-    write_bytes_to(blorb, wrap_story(story, "").bytes);
+    write_bytes(blorb, wrap_story(story, "").bytes);
     for (const std::string name : {"zreport", "zdisasm", "check"}) {
         const std::vector<std::string> options = name == "zreport" ? std::vector<std::string>{"-f"}
                                                                    : std::vector<std::string>{};
@@ -197,7 +197,7 @@ TEST(BlorbInput, DamagedBlorbsEndEveryToolWithOneMessage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("damaged.zblorb");
-        write_bytes_to(path, c.file.bytes);
+        write_bytes(path, c.file.bytes);
         const RunResult report = tool("zreport", {"-b", "-f", path});
         EXPECT_EQ(report.status, 1);
         EXPECT_EQ(report.out, "\nStory file is " + path + "\n");
@@ -242,7 +242,7 @@ TEST(BlorbInput, CorpusStoriesWrappedGiveTheRawOutputsAndTheirIfids)
             continue;
         }
         const std::string blorb = dir.file(std::string(s.file) + ".zblorb");
-        write_bytes_to(blorb, wrap_story(read_bytes(raw), s.ifid).bytes);
+        write_bytes(blorb, wrap_story(read_bytes(raw), s.ifid).bytes);
         expect_same_outputs(raw, blorb);
         expect_extraction(raw, blorb, dir.file("extracted"));
         for (const std::string& path : {raw, blorb}) {

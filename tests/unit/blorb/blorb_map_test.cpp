@@ -8,6 +8,7 @@
 
 #include "blorb_map.h"
 #include "blorb_writer.h"
+#include "disk_image_builder.h"
 #include "program_runner.h"
 
 namespace {
@@ -29,7 +30,7 @@ BlorbReading read_file_map(const std::vector<uint8_t>& bytes)
 {
     ScratchDir dir;
     const std::string path = dir.file("game.zblorb");
-    write_bytes_to(path, bytes);
+    write_bytes(path, bytes);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     EXPECT_NE(file, nullptr);
     BlorbReading reading = read_blorb_map(file);

@@ -44,7 +44,7 @@ TEST(IdentityReport, BlorbFileWithEveryChunk)
     const ScratchDir dir;
     const std::string path = dir.file("lantern.zblorb");
     const BlorbFile blorb = wrap_story(read_bytes(sample_path), "ZCODE-1-261222-C92E");
-    write_bytes_to(path, blorb.bytes);
+    write_bytes(path, blorb.bytes);
     const std::size_t record_length =
         ifiction_chunk_data({"ZCODE-1-261222-C92E"}, "A Story", "An Author", "A test", "2026").size();
     // The layout: the FORM header (12 bytes), the index of three resources (8 + 4 + 36),
@@ -110,7 +110,7 @@ TEST(IdentityReport, DisagreementsAndWarnings)
     };
     const ScratchDir dir;
     const std::string path = dir.file("warnings.blb");
-    write_bytes_to(path, write_blorb(contents).bytes);
+    write_bytes(path, write_blorb(contents).bytes);
     char checksum[8];
     std::snprintf(checksum, sizeof checksum, "%04X", b.word_at(header::checksum));
     const RunResult r = run_in_process(run_zreport, "zreport", {"-b", path});
@@ -146,7 +146,7 @@ TEST(IdentityReport, ARecordWithoutIfidsAndABlorbWithoutTheSmallChunks)
                       {"", 0, "IFmd", text_bytes("<ifindex><story><bibliographic/></story></ifindex>")}};
     const ScratchDir dir;
     const std::string path = dir.file("bare.zblorb");
-    write_bytes_to(path, write_blorb(contents).bytes);
+    write_bytes(path, write_blorb(contents).bytes);
     const RunResult r = run_in_process(run_zreport, "zreport", {"-b", path});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Story header (IFhd):      none\n"
@@ -159,7 +159,7 @@ TEST(IdentityReport, ARecordWithoutIfidsAndABlorbWithoutTheSmallChunks)
         << r.out;
 
     contents.parts.pop_back();
-    write_bytes_to(path, write_blorb(contents).bytes);
+    write_bytes(path, write_blorb(contents).bytes);
     const RunResult without = run_in_process(run_zreport, "zreport", {"-b", path});
     EXPECT_NE(without.out.find("Other chunks:             1\n"
                                "    Type    Offset    Length\n"
