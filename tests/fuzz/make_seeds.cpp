@@ -108,7 +108,7 @@ void check_seeds(const fs::path& dir)
     write_bytes((dir / "truncated.z5").string(), truncated);
     write_bytes((dir / "wrapped.zblorb").string(), wrap_story(craft_story(2100, 5, 4, 2), "").bytes);
     std::vector<uint8_t> cut = wrap_story(craft_story(1500, 3, 2, 6), "").bytes;
-    cut.resize(cut.size() - 300);
+    cut.erase(cut.end() - 300, cut.end());
     write_bytes((dir / "cut.zblorb").string(), cut);
 }
 

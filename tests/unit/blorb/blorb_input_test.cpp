@@ -67,7 +67,8 @@ void expect_extraction(const std::string& raw, const std::string& blorb, const s
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Checksum OK\n");
     std::vector<uint8_t> story = read_bytes(raw);
-    story.resize(std::min<std::size_t>(story.size(), header_length(story)));
+    if (story.size() > header_length(story))
+        story.erase(story.begin() + header_length(story), story.end());
     EXPECT_TRUE(read_bytes(copy) == story);
 }
 
@@ -106,7 +107,7 @@ TEST(BlorbInput, AStoryChunkCutShortReadsAsACutStory)
 {
     const ScratchDir dir;
     std::vector<uint8_t> story = read_bytes(sample_story);
-    story.resize(0x9000);
+    story.erase(story.begin() + 0x9000, story.end());
     const std::string raw = dir.file("cut.z5");
     write_bytes(raw, story);
     const std::string blorb = dir.file("cut.zblorb");
@@ -143,7 +144,7 @@ TEST(BlorbInput, DamagedBlorbsEndEveryToolWithOneMessage)
     {
         BlorbFile f = wrap_story(story, "");
         const std::size_t full = f.bytes.size();
-        f.bytes.resize(full / 2);
+        f.bytes.erase(f.bytes.begin() + static_cast<long>(full / 2), f.bytes.end());
         cases.push_back({"truncated", f,
                          "Blorb file damaged: the FORM says " + std::to_string(full - 8)
                              + " bytes, but the file ends after " + std::to_string(full / 2 - 8)});
