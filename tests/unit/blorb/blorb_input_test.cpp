@@ -301,3 +301,32 @@ TEST(BlorbInput, InformGamesIfids)
 }
 
 } // namespace
+
+namespace {
+
+// zreport and zdisasm read a story from a pipe whole first, so a Blorb through a pipe is read
+// as the file would be; check streams its input, and a Blorb, read by offsets, is refused.
+TEST(BlorbInput, ThroughAPipe)
+{
+    const ScratchDir dir;
+    const std::string blorb = dir.file("lantern.zblorb");
+    write_bytes(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
+    // A pipe for certain, whatever the runner does with standard input.
+    const auto through_pipe = [&blorb](const std::string& command) {
+        return run_program("/bin/sh", {"-c", "cat '" + blorb + "' | " + command + " /dev/stdin"});
+    };
+    for (const std::string name : {"zreport", "zdisasm"}) {
+        SCOPED_TRACE(name);
+        const std::string options = name == "zreport" ? "-b -f" : "-d";
+        const RunResult from_file = run_program("/bin/sh", {"-c", tool_path(name) + " " + options + " '" + blorb + "'"});
+        const RunResult from_pipe = through_pipe(tool_path(name) + " " + options);
+        EXPECT_EQ(from_pipe.status, 0) << from_pipe.err;
+        EXPECT_TRUE(replaced(from_pipe.out, "/dev/stdin", blorb) == from_file.out);
+    }
+    const RunResult checked = through_pipe(tool_path("check"));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "");
+    EXPECT_EQ(checked.err, "Blorb file cannot be read: it is not a file that can be positioned\n");
+}
+
+} // namespace
