@@ -30,7 +30,9 @@ template <PieceFormat format, typename... Arguments>
     // Whatever waits goes to the formatter first, as fatal() would take it; the sink then
     // holds the message alone.
     flush_output();
+    line_sink.message = true;
     emit<format>(arguments...);
+    line_sink.message = false;
     char message[sizeof line_sink.text + 1];
     const std::size_t length = std::min(line_sink.length, sizeof line_sink.text);
     std::memcpy(message, line_sink.text, length);

@@ -229,6 +229,13 @@ void drain_whole_sink()
 
 void sink_long_text(const char* text, size_t length)
 {
+    if (line_sink.message) {
+        // A message keeps what fits.
+        const size_t room = sizeof line_sink.text - line_sink.length;
+        std::memcpy(line_sink.text + line_sink.length, text, std::min(room, length));
+        line_sink.length += std::min(room, length);
+        return;
+    }
     drain_line_sink();
     if (length > sizeof line_sink.text) {
         print_plain_text(text, length);
@@ -470,7 +477,7 @@ void discard_pending_line()
 void reset_formatter()
 {
     formatter = OutputFormatter{};
-    line_sink.length = 0;
+    line_sink = LineSink{};
     inform_syntax = false;
     unicode_table = UnicodeTable{};
 }

@@ -32,6 +32,9 @@ extern bool inform_syntax;
 struct LineSink {
     char text[512];
     std::size_t length = 0;
+    // While a fatal message is made (fatal_format) every character goes into the sink as
+    // it is, for standard error.
+    bool message = false;
 };
 
 extern LineSink line_sink;

@@ -190,7 +190,7 @@ inline bool append_conversion(Argument argument)
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
         const char* text = argument;
         const std::size_t length = std::strlen(text);
-        if (!all_plain(text, length)) [[unlikely]] {
+        if (!line_sink.message && !all_plain(text, length)) [[unlikely]] {
             // Spaces, then the text as the formatter takes it, then spaces.
             const std::size_t width = static_cast<std::size_t>(conversion.width);
             const std::size_t padding = width > length ? width - length : 0;
@@ -208,7 +208,7 @@ inline bool append_conversion(Argument argument)
         static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
         static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
         const char c = static_cast<char>(static_cast<int>(argument));
-        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n') [[unlikely]] {
+        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n' && !line_sink.message) [[unlikely]] {
             static_assert(conversion.width == 0, "a %c of any character takes no width");
             return sink_special_char(static_cast<unsigned char>(c));
         } else if constexpr (conversion.width == 0) {
@@ -296,10 +296,14 @@ inline void append_from(Arguments... arguments)
             }
             return true;
         }();
-        if constexpr (plain)
+        if constexpr (plain) {
             append(format.text + from, conversion.literal_end - from);
-        else
-            print_text(format.text + from, conversion.literal_end - from);
+        } else {
+            if (line_sink.message)
+                append(format.text + from, conversion.literal_end - from);
+            else
+                print_text(format.text + from, conversion.literal_end - from);
+        }
     }
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");

@@ -350,6 +350,22 @@ TEST(OutputFormatter, FatalKeepsWrittenLinesAndDropsTheUnfinishedOne)
     EXPECT_EQ(capture_output([] { emit<"after\n">(); }), "after\n");
 }
 
+// A formatted fatal message goes to standard error whole, whatever characters its
+// arguments hold, after the line sink's text has gone to the formatter; none of it
+// reaches standard output.
+TEST(OutputFormatter, FormattedFatalMessageKeepsEveryCharacterForStandardError)
+{
+    Fresh f(79);
+    FatalResult r = capture_run([] {
+        emit<"written\nunfinished">();
+        fatal_format<"\nFatal: %s (%c%d)\n">("a\tb\x9b", 1, -7);
+    });
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.out, "written\n");
+    EXPECT_EQ(r.err, std::string("\nFatal: a\tb\x9b (") + '\x01' + "-7)\n");
+    EXPECT_EQ(capture_output([] { emit<"after\n">(); }), "after\n");
+}
+
 // The tests capture standard output in a file, so the lines are held there.
 TEST(OutputFormatter, HeldLinesWaitForAFlushAndTheUnfinishedLineStays)
 {
