@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "debug_file.h"
 #include "fatal.h"
 #include "output_formatter.h"
 #include "story_file.h"
@@ -114,6 +115,16 @@ bool print_symbol(const std::vector<std::string>& names, uint32_t number)
     return true;
 }
 
+// A name from the compiler's debug file comes before every other source: it is the
+// name the author wrote.
+bool print_debug_name(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    print_formatted("%s", name);
+    return true;
+}
+
 }  // namespace
 
 bool is_inform6_story()
@@ -200,6 +211,8 @@ bool print_story_name(uint32_t table, uint32_t index)
 
 bool print_attribute_name(uint32_t table, uint32_t number)
 {
+    if (print_debug_name(debug_attribute_name(number)))
+        return true;
     if (table != 0)
         return print_story_name(table, number);
     return print_symbol(symbol_table.attributes, number);
@@ -207,6 +220,8 @@ bool print_attribute_name(uint32_t table, uint32_t number)
 
 bool print_property_name(uint32_t table, uint32_t number)
 {
+    if (print_debug_name(debug_property_name(number)))
+        return true;
     if (table != 0)
         return print_story_name(table, number);
     return print_symbol(symbol_table.properties, number);
@@ -214,10 +229,14 @@ bool print_property_name(uint32_t table, uint32_t number)
 
 bool print_action_name(uint32_t table, uint32_t number)
 {
+    if (print_debug_name(debug_action_name(number)))
+        return true;
     return print_story_name(table, number);
 }
 
 bool print_global_name(uint32_t number)
 {
+    if (print_debug_name(debug_global_name(number)))
+        return true;
     return print_symbol(symbol_table.globals, number);
 }

@@ -1,4 +1,5 @@
-// Inform 6 name tables in the story, and the user symbol file read with -u.
+// Inform 6 name tables in the story, and the user symbol file read with -u. The print_
+// functions give the compiler debug file's names (-k) first, when one is loaded.
 #pragma once
 
 #include <cstdint>

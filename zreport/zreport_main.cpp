@@ -11,6 +11,7 @@
 #endif
 
 #include "abbreviations_report.h"
+#include "debug_file.h"
 #include "dictionary_report.h"
 #include "fatal.h"
 #include "grammar_report.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* option_letters = "hafiotgmdsc:w:u:";
+constexpr const char* option_letters = "hafiotgmdsc:w:u:k:";
 
 void print_usage(const char* program)
 {
@@ -44,6 +45,7 @@ void print_usage(const char* program)
     std::fputs("\t-s Display Inform symbolic names in object and grammar displays\n", stderr);
     std::fputs("\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n",
                stderr);
+    std::fputs("\t-k <file> Read names and source lines from a compiler debug file\n", stderr);
 }
 
 // Decimal as the option's number; text that is not a number gives 0.
@@ -62,14 +64,25 @@ struct ReportSettings {
     ReportSelection selection;
     int dictionary_columns = 0;
     bool symbolic_names = false;
+    const char* debug_path = nullptr;
 };
 
 void report_story(const char* path, const ReportSettings& settings)
 {
-    print_formatted("\nStory file is %s\n", path);
-    open_story(path);
-    configure_story(1, 8);
-    load_story();
+    if (debug_file.loaded) {
+        // A debug file written for another story is refused before anything is printed
+        // about this one.
+        open_story(path);
+        configure_story(1, 8);
+        load_story();
+        check_debug_file();
+        print_formatted("\nStory file is %s\n", path);
+    } else {
+        print_formatted("\nStory file is %s\n", path);
+        open_story(path);
+        configure_story(1, 8);
+        load_story();
+    }
     mark_dictionary_word_ends();
     const ReportSelection& s = settings.selection;
     if (s.show_header)
@@ -115,6 +128,10 @@ int run(int argc, char** argv)
             settings.symbolic_names = true;
             read_symbol_file(option_argument);
             break;
+        case 'k':
+            settings.symbolic_names = true;
+            settings.debug_path = option_argument;
+            break;
         default: ++errors; break;  // -h and whatever the scanner rejected
         }
     }
@@ -125,6 +142,8 @@ int run(int argc, char** argv)
     if (!s.show_abbreviations && !s.show_header && !s.show_objects && !s.show_tree && !s.show_grammar
         && !s.show_dictionary && !s.show_map)
         s.show_header = true;
+    if (settings.debug_path != nullptr)
+        read_debug_file(settings.debug_path);
     for (int i = arg_index; i < argc; ++i)
         report_story(argv[i], settings);
     return 0;
@@ -159,6 +178,7 @@ int run_zreport(int argc, char** argv)
     hold_output_lines();
     reset_option_scanner();
     clear_symbol_table();
+    clear_debug_file();
     int status;
     try {
         try {
@@ -170,6 +190,7 @@ int run_zreport(int argc, char** argv)
         status = exit.status;
     }
     close_story();
+    clear_debug_file();
     flush_output();
     return status;
 }
