@@ -481,8 +481,13 @@ void check_debug_file()
         if (fetch_byte(address) != prefix[i])
             fatal("\nFatal: debug file does not belong to this story\n");
     }
+    debug_file.code_base = story_header.version == 6 || story_header.version == 7
+                               ? story_header.routines_offset * version_params.length_scale
+                               : 0;
+    const uint32_t base = debug_file.code_base;
     for (const DebugRoutine& routine : debug_file.routines)
-        if (routine.byte_count > story.story_size || routine.address > story.story_size - routine.byte_count)
+        if (routine.byte_count > story.story_size || base > story.story_size - routine.byte_count ||
+            routine.address > story.story_size - routine.byte_count - base)
             refuse_placement("routine", routine.name, "past the end of the story");
     for (const DebugArray& array : debug_file.arrays)
         if (array.byte_count > story.story_size || array.address > story.story_size - array.byte_count)
@@ -493,8 +498,16 @@ void check_debug_file()
             refuse_placement("global variable", global.name, "outside the globals table");
 }
 
-const DebugRoutine* debug_routine_at(uint32_t address)
+uint32_t debug_code_address(uint32_t file_address)
 {
+    return file_address + debug_file.code_base;
+}
+
+const DebugRoutine* debug_routine_at(uint32_t story_address)
+{
+    if (story_address < debug_file.code_base)
+        return nullptr;
+    const uint32_t address = story_address - debug_file.code_base;
     const std::vector<DebugRoutine>& routines = debug_file.routines;
     auto found = std::lower_bound(routines.begin(), routines.end(), address,
                                   [](const DebugRoutine& routine, uint32_t a) { return routine.address < a; });
@@ -512,8 +525,11 @@ const char* debug_local_name(const DebugRoutine& routine, uint32_t index)
     return name;
 }
 
-const DebugSequencePoint* debug_point_at(const DebugRoutine& routine, uint32_t address)
+const DebugSequencePoint* debug_point_at(const DebugRoutine& routine, uint32_t story_address)
 {
+    if (story_address < debug_file.code_base)
+        return nullptr;
+    const uint32_t address = story_address - debug_file.code_base;
     auto found = std::lower_bound(routine.points.begin(), routine.points.end(), address,
                                   [](const DebugSequencePoint& point, uint32_t a) { return point.address < a; });
     if (found == routine.points.end() || found->address != address)

@@ -16,14 +16,14 @@ struct DebugLocal {
 };
 
 struct DebugSequencePoint {
-    uint32_t address;
+    uint32_t address;  // from code_base
     uint32_t file_index;  // a source's index
     uint32_t line;
 };
 
 struct DebugRoutine {
     std::string name;
-    uint32_t address;     // of the routine's header
+    uint32_t address;     // of the routine's header, from code_base
     uint32_t byte_count;
     std::vector<DebugLocal> locals;              // ascending by index
     std::vector<DebugSequencePoint> points;      // ascending by address
@@ -54,6 +54,10 @@ struct DebugSource {
 
 struct DebugFile {
     bool loaded = false;
+    // Where the routine and sequence-point addresses count from in the open story: in
+    // versions 6 and 7 the compiler gives them from the routines offset, elsewhere from 0.
+    // Set by check_debug_file.
+    uint32_t code_base = 0;
     std::vector<uint8_t> story_prefix;  // the story's first bytes, as the file gives them
     std::vector<DebugRoutine> routines;  // ascending by address, none inside another
     std::vector<DebugGlobal> globals;
@@ -82,7 +86,11 @@ void clear_debug_file();
 // load_story, before anything about the story is printed.
 void check_debug_file();
 
-// Look-ups; each returns nullptr where the file names nothing (or none is loaded).
+// A routine's or sequence point's address in the open story.
+uint32_t debug_code_address(uint32_t file_address);
+
+// Look-ups by the story's addresses; each returns nullptr where the file names nothing
+// (or none is loaded).
 const DebugRoutine* debug_routine_at(uint32_t address);  // its header at the address
 const char* debug_local_name(const DebugRoutine& routine, uint32_t index);
 // The sequence point that starts at the address, in the routine.

@@ -47,8 +47,9 @@ void add_debug_areas(AreaList& list)
 {
     for (const DebugRoutine& routine : debug_file.routines)
         if (routine.byte_count != 0)
-            list.named.push_back(
-                {routine.address, routine.address + routine.byte_count - 1, "Routine ", routine.name.c_str()});
+            list.named.push_back({debug_code_address(routine.address),
+                                  debug_code_address(routine.address) + routine.byte_count - 1, "Routine ",
+                                  routine.name.c_str()});
     for (const DebugArray& array : debug_file.arrays)
         if (array.byte_count != 0)
             list.named.push_back({array.address, array.address + array.byte_count - 1, "Array ", array.name.c_str()});
