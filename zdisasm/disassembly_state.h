@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "inform_names.h"
+#include "listing_syntax.h"
 
 struct ListingOptions {
-    bool alternate_syntax = false;
+    const ListingSyntax* syntax = &plain_listing_syntax;
     bool hex_dump = false;
     bool grammar_notes = true;
     bool labels = true;

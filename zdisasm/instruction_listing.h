@@ -5,12 +5,8 @@
 
 #include "instruction_decoder.h"
 
-// The listing assembles each line before printing it; this hands over what is pending
-// (done at every line end, and by the decoder when a body stops in mid-line).
-void flush_listing_text();
-// Drops a line left unfinished by a fatal failure (tests and fuzz targets run many
-// programs in one process).
-void reset_listing_text();
+// Every piece of a line goes into the formatter's line sink (output_formatter.h), decoded
+// strings and names included, so no piece can overtake another.
 
 void print_line_prefix(uint32_t pc);
 // The rest of the line: hex bytes with -d, name, operands, store, branch, text, line end.

@@ -81,15 +81,14 @@ StepResult visit_body_in_analysis()
     return StepResult::body_failed;
 }
 
-// The header line goes out through the listing's pending text, whose formats are read
-// when the program is compiled, and is handed over before the formatter's indentation
-// changes or anything else prints.
+// The header line goes into the line sink, whose formats are read when the program is
+// compiled.
 void print_routine_header(uint32_t header, uint32_t locals)
 {
     const char* prefix = header == code_scan.main_start ? "\nMain r" : "\nR";
     if (listing_options.labels) {
         const int32_t number = routine_number_at(header, true);
-        emit<"%soutine %c%04d, %d local">(prefix, listing_options.alternate_syntax ? 'r' : 'R', number,
+        emit<"%soutine %c%04d, %d local">(prefix, listing_options.syntax->routine_letter, number,
                                           static_cast<int>(locals));
     } else {
         emit<"%soutine %lx, %d local">(prefix, static_cast<unsigned long>(header), static_cast<int>(locals));
@@ -135,23 +134,17 @@ StepResult visit_body_in_output()
     print_routine_header(header, locals);
     if (story_header.version <= 4) {
         emit<" (">();
-        flush_listing_text();
         set_indent(true);
         for (uint32_t i = 0; i < locals; ++i) {
             if (i > 0) {
                 emit<", ">();
             }
-            // What comes before a read goes out before it: a read past the end of the
-            // file ends the program, and the pending text would be lost.
-            flush_listing_text();
             emit<"%04x">(static_cast<unsigned>(fetch_word(code_scan.pc)));
         }
-        flush_listing_text();
         set_indent(false);
         emit<")">();
     }
     emit<"\n">();
-    flush_listing_text();
     print_action_notes(header);
     print_text("\n", 1);
     return walk_instructions();

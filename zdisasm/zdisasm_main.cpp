@@ -43,8 +43,6 @@ void reset_program_state()
 {
     reset_option_scanner();
     reset_formatter();
-    reset_listing_text();
-    inform_syntax = false;
     clear_symbol_table();
     reset_disassembly_state();
     clear_discovery_state();
@@ -183,7 +181,7 @@ int run_zdisasm(int argc, char** argv)
         }
         switch (letter) {
         case 'a':
-            listing_options.alternate_syntax = true;
+            choose_listing_syntax(inform_listing_syntax);
             break;
         case 'd':
             listing_options.hex_dump = true;
@@ -216,7 +214,6 @@ int run_zdisasm(int argc, char** argv)
         print_usage(program);
         return 1;
     }
-    inform_syntax = listing_options.alternate_syntax;
 
     int status = 0;
     try {
