@@ -98,8 +98,26 @@ bool print_named(const NamedValue (&names)[n], int value)
 
 }  // namespace
 
+void print_source_line(uint32_t pc)
+{
+    const DebugSequencePoint* point = debug_point_at(*code_scan.debug_routine, pc);
+    if (point != nullptr) {
+        emit<"%s%s:%u\n">(syntax().comment_mark, debug_source_name(point->file_index), point->line);
+    }
+}
+
+void print_routine_name(uint32_t header)
+{
+    if (const DebugRoutine* routine = debug_routine_at(header)) {
+        emit<" <%s>">(routine->name.c_str());
+    }
+}
+
 void print_line_prefix(uint32_t pc)
 {
+    if (code_scan.debug_routine != nullptr) {
+        print_source_line(pc);
+    }
     if (listing_options.labels) {
         const int32_t number = label_number_at(pc, false);
         if (number != 0) {
@@ -242,6 +260,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         const uint32_t header = unpack_routine(value);
         if (!listing_options.labels) {
             emit<"%lx">(static_cast<unsigned long>(header));
+            print_routine_name(header);
         } else if (value == 0) {
             print_constant(value, small);
         } else {
@@ -252,6 +271,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
                 warn("\nWarning: found call to nonexistent routine!\n");
                 emit<"%lx">(static_cast<unsigned long>(header));
             }
+            print_routine_name(header);
         }
         break;
     }
@@ -353,6 +373,12 @@ void spell_branch(const DecodedInstruction& instruction)
 void print_variable_name(uint32_t variable)
 {
     if (variable >= 1 && variable <= 15) {
+        if (code_scan.debug_routine != nullptr) {
+            if (const char* name = debug_local_name(*code_scan.debug_routine, variable)) {
+                emit<"%s">(name);
+                return;
+            }
+        }
         if (syntax().decimal_locals) {
             emit<"%s%d">(syntax().local_prefix, static_cast<int>(variable - 1));
         } else {
@@ -360,7 +386,8 @@ void print_variable_name(uint32_t variable)
         }
         return;
     }
-    if (listing_options.symbolic) {
+    // A debug file's names come without -s: they are the names the source gave.
+    if (listing_options.symbolic || debug_file.loaded) {
         if (print_global_name(variable - 16)) {
             return;
         }

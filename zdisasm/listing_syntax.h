@@ -42,6 +42,8 @@ struct ListingSyntax {
     SyntaxText branch_separator;
     SyntaxText return_false;
     SyntaxText return_true;
+    // Before a comment line, such as the source line of a debug file's sequence point.
+    SyntaxText comment_mark;
 };
 
 inline constexpr ListingSyntax plain_listing_syntax{
@@ -64,6 +66,7 @@ inline constexpr ListingSyntax plain_listing_syntax{
     .branch_separator = " ",
     .return_false = "RFALSE",
     .return_true = "RTRUE",
+    .comment_mark = "; ",
 };
 
 inline constexpr ListingSyntax inform_listing_syntax{
@@ -86,6 +89,7 @@ inline constexpr ListingSyntax inform_listing_syntax{
     .branch_separator = "",
     .return_false = "rfalse",
     .return_true = "rtrue",
+    .comment_mark = "! ",
 };
 
 // Makes syntax the listing's and sets the text conventions of decoded strings with it.
