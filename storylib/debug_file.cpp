@@ -83,6 +83,7 @@ struct NumberField {
 struct PendingRecord {
     RecordKind kind = RecordKind::other;
     bool named = false;
+    bool artificial = false;
     std::string name;
     NumberField value;
     NumberField address;
@@ -320,6 +321,10 @@ void finish_record(const XmlReader& reader, PendingRecord& record, DebugFile& fi
     // the record.
     if (record.kind == RecordKind::constant && !record.value.given)
         return;
+    // Names the compiler made up for its own properties and the like ("inheritance
+    // class") are no names of the source's: the story's own names or numbers stand.
+    if (record.artificial)
+        return;
     DebugValue named{record.name, value_from(reader, record.value)};
     switch (record.kind) {
     case RecordKind::object: append(file.objects, std::move(named)); break;
@@ -430,6 +435,8 @@ void read_debug_file(const char* path)
                     if (record.kind == RecordKind::source && !token.index_attribute.empty())
                         record.index = number_from(reader, token.index_attribute);
                 }
+                if (depth == 3 && element_is(token.name, "identifier"))
+                    record.artificial = token.artificial;
                 if (depth == 3 && record.kind == RecordKind::routine) {
                     if (element_is(token.name, "local-variable")) {
                         record.in_local = true;

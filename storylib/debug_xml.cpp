@@ -233,6 +233,7 @@ void read_start_tag(XmlReader& reader, XmlToken& token)
     if (reader.depth == deepest_nesting)
         xml_damage(reader, "elements nested too deeply");
     token.index_attribute.clear();
+    token.artificial = false;
     for (;;) {
         const bool spaced = is_space(peek_char(reader));
         skip_spaces(reader);
@@ -264,6 +265,8 @@ void read_start_tag(XmlReader& reader, XmlToken& token)
         read_attribute_value(reader, value);
         if (std::strcmp(attribute.data(), "index") == 0)
             token.index_attribute = value;
+        if (std::strcmp(attribute.data(), "artificial") == 0)
+            token.artificial = value == "true";
     }
     reader.open[reader.depth++] = token.name;
     reader.root_seen = true;

@@ -42,12 +42,14 @@ struct XmlReader {
 };
 
 // The event read: for a start tag and an end tag the element's name, and for a start tag
-// the value of an index="..." attribute (empty when there is none); for text the decoded
+// the value of an index="..." attribute (empty when there is none) and whether it says
+// artificial="true" (a name the compiler made up, not the source); for text the decoded
 // characters, entities and character references replaced, cut at longest_xml_text.
 struct XmlToken {
     XmlEvent event = XmlEvent::end_of_file;
     std::array<char, longest_element_name + 1> name{};
     std::string index_attribute;
+    bool artificial = false;
     std::string text;
 };
 

@@ -1,5 +1,6 @@
 // Inform 6 name tables in the story, and the user symbol file read with -u. The print_
-// functions give the compiler debug file's names (-k) first, when one is loaded.
+// functions fall back on the compiler debug file's names (-k) where the story's tables
+// give none, before the symbol file's.
 #pragma once
 
 #include <cstdint>
