@@ -45,6 +45,14 @@ struct AreaList {
 // covers nothing and is left out.
 void add_debug_areas(AreaList& list)
 {
+    const std::size_t count = debug_file.routines.size() + debug_file.arrays.size();
+#ifdef SMALL_MEMORY_MODEL
+    // The real-mode build allocates at most 64 KB in one piece; the map sorts one list of
+    // all its areas.
+    if ((count + map_capacity) * sizeof(MapArea) > 65024)
+        fatal("\nFatal: insufficient memory\n");
+#endif
+    list.named.reserve(count);
     for (const DebugRoutine& routine : debug_file.routines)
         if (routine.byte_count != 0)
             list.named.push_back({debug_code_address(routine.address),

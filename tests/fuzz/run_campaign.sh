@@ -44,6 +44,7 @@ fi
 
 seed_kind() {
     case $1 in
+        fuzz_debug_*) echo debug ;;
         fuzz_zreport_*|fuzz_zdisasm*) echo story ;;
         fuzz_picconv) echo picture ;;
         fuzz_check) echo check ;;

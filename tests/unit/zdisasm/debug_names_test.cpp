@@ -8,6 +8,7 @@
 
 #include "code_stories.h"
 #include "debug_file_writer.h"
+#include "fatal.h"
 #include "program_runner.h"
 #include "zdisasm_main.h"
 
@@ -167,7 +168,7 @@ TEST(DebugNames, AFileOfAnotherStoryOrADamagedOneEndsBeforeAnyOutput)
         for (const std::vector<std::string>& options :
              {std::vector<std::string>{"-k", listing.debug}, {"-a", "-d", "-n", "-s", "-k", listing.debug}}) {
             RunResult run = listing.run(options);
-            EXPECT_EQ(run.status, 1) << c.what;
+            EXPECT_EQ(run.status, failure_status) << c.what;
             EXPECT_EQ(run.out, "") << c.what;
             EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.what << ": " << run.err;
         }
@@ -175,7 +176,26 @@ TEST(DebugNames, AFileOfAnotherStoryOrADamagedOneEndsBeforeAnyOutput)
     // A missing file, before anything.
     Listing listing(story, "");
     RunResult run = listing.run({"-k", listing.dir.file("none.dbg")});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, failure_status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "\nFatal: debug file not found\n");
+}
+
+TEST(DebugNames, LongAndEscapedNamesAreCutAndWrapped)
+{
+    const StoryBuilder story = named_story();
+    const std::string long_name(1000, 'x');
+    Listing listing(story, debug_file_text(story.bytes, debug_routine("Main", 0x254, 8) +
+                                                          debug_routine(long_name, 0x260, 11, debug_local("a&lt;b", 1))));
+    const std::string kept(79, 'x');
+    RunResult wrapped = listing.run({"-k", listing.debug});
+    EXPECT_EQ(wrapped.status, 0) << wrapped.err;
+    // At the default width the name starts a line of its own, cut at the width like any
+    // word longer than a line.
+    EXPECT_NE(wrapped.out.find("\nRoutine R0002\n<" + kept.substr(0, 78) + "\n"), std::string::npos) << wrapped.out;
+    RunResult unwrapped = listing.run({"-w", "0", "-k", listing.debug});
+    EXPECT_NE(unwrapped.out.find("\nRoutine R0002 <" + kept + ">, 2 locals (0000, 0000) (a<b, L01)\n"),
+              std::string::npos)
+        << unwrapped.out;
+    EXPECT_NE(unwrapped.out.find("R0002 <" + kept + "> (#05)"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fatal.h"
 #include "inform_compiler.h"
 #include "listing_checks.h"
 #include "program_runner.h"
@@ -479,7 +480,7 @@ TEST(InformGames, DebugFilesOfOtherGamesOrDamagedOnesAreRefused)
     CompiledGame bare;
     compile({"bare_v3.inf", "-v3"}, bare);
     RunResult refused = run_in_process(run_zdisasm, "zdisasm", {"-k", bare.build.debug_path, library.build.story_path});
-    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.status, failure_status);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "\nFatal: debug file does not belong to this story\n");
 
@@ -516,7 +517,7 @@ TEST(InformGames, DebugFilesOfOtherGamesOrDamagedOnesAreRefused)
         const std::string path = library.dir.file("damaged.dbg");
         write_file(path, c.text);
         RunResult run = run_in_process(run_zdisasm, "zdisasm", {"-k", path, library.build.story_path});
-        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.status, failure_status) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
     }

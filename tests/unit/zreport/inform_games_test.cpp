@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "fatal.h"
 #include "inform_compiler.h"
 #include "program_runner.h"
 #include "zreport_main.h"
@@ -433,14 +434,14 @@ TEST(InformGameDebugFiles, AnotherGamesDebugFileIsRefusedBeforeAnyOutput)
     ASSERT_TRUE(library.build.ok && bare.build.ok);
     for (const char* report : {"-i", "-f", "-m"}) {
         RunResult run = run_in_process(run_zreport, "zreport", {"-k", bare.build.debug_path, report, library.build.story_path});
-        EXPECT_EQ(run.status, 1) << report;
+        EXPECT_EQ(run.status, failure_status) << report;
         EXPECT_EQ(run.out, "") << report;
         EXPECT_EQ(run.err, "\nFatal: debug file does not belong to this story\n") << report;
     }
     // The story it belongs to is reported in full first.
     RunResult run = run_in_process(run_zreport, "zreport",
                                    {"-k", bare.build.debug_path, "-i", bare.build.story_path, library.build.story_path});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, failure_status);
     EXPECT_NE(run.out.find("Story file is " + bare.build.story_path), std::string::npos);
     EXPECT_EQ(run.out.find("Story file is " + library.build.story_path), std::string::npos);
     EXPECT_EQ(run.err, "\nFatal: debug file does not belong to this story\n");
