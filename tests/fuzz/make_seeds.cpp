@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets, made with the project's own fixture
 // builders: make_fuzz_seeds <directory> <sample story> fills <directory>/story, picture,
-// check, bootcopy, and debug (compiler debug files written for the sample story).
+// check, bootcopy, symbol, and debug (compiler debug files written for the sample story).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +156,18 @@ void debug_seeds(const fs::path& dir, const fs::path& story_path)
     write_text("other_story.dbg", debug_file_text(std::vector<uint8_t>(64, 0), records));
 }
 
+// Symbol files: every kind of line, numbers in the three bases, a name too long, a line
+// longer than a read.
+void symbol_seeds(const fs::path& dir)
+{
+    const std::string plain = "attribute 3 light\nproperty 0x5 weight\nglobal 010 score\nG 1 turns\n"
+                              "label 1 x\nroutine 2 y\nattribute 3 lamp\n";
+    const std::string odd = "a -1 minus\np 999 far\ng 0 x extra\n\t a 7 " + std::string(100, 'n') + "\n" +
+                            std::string(300, 'w') + " 4 long\r\na 2 cr\r\n";
+    write_bytes((dir / "plain.sym").string(), std::vector<uint8_t>(plain.begin(), plain.end()));
+    write_bytes((dir / "odd.sym").string(), std::vector<uint8_t>(odd.begin(), odd.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,12 +177,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path root = argv[1];
-    for (const char* corpus : {"story", "picture", "check", "bootcopy", "debug"})
+    for (const char* corpus : {"story", "picture", "check", "bootcopy", "symbol", "debug"})
         fs::create_directories(root / corpus);
     debug_seeds(root / "debug", argv[2]);
     story_seeds(root / "story");
     picture_seeds(root / "picture");
     check_seeds(root / "check");
     bootcopy_seeds(root / "bootcopy");
+    symbol_seeds(root / "symbol");
     return 0;
 }
