@@ -297,6 +297,15 @@ void finish_record(const XmlReader& reader, PendingRecord& record, DebugFile& fi
                 xml_damage(reader, "a sequence point outside its routine");
         std::stable_sort(routine.locals.begin(), routine.locals.end(),
                          [](const DebugLocal& a, const DebugLocal& b) { return a.index < b.index; });
+        // One name a local, the later one where the file names a local twice: at most 15.
+        std::vector<DebugLocal> locals;
+        for (DebugLocal& local : routine.locals) {
+            if (!locals.empty() && locals.back().index == local.index)
+                locals.back() = std::move(local);
+            else
+                locals.push_back(std::move(local));
+        }
+        routine.locals = std::move(locals);
         std::stable_sort(routine.points.begin(), routine.points.end(),
                          [](const DebugSequencePoint& a, const DebugSequencePoint& b) { return a.address < b.address; });
         append(file.routines, std::move(routine));
@@ -525,11 +534,10 @@ const DebugRoutine* debug_routine_at(uint32_t story_address)
 
 const char* debug_local_name(const DebugRoutine& routine, uint32_t index)
 {
-    const char* name = nullptr;
     for (const DebugLocal& local : routine.locals)
         if (local.index == index)
-            name = local.name.c_str();
-    return name;
+            return local.name.c_str();
+    return nullptr;
 }
 
 const DebugSequencePoint* debug_point_at(const DebugRoutine& routine, uint32_t story_address)

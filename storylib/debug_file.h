@@ -25,7 +25,7 @@ struct DebugRoutine {
     std::string name;
     uint32_t address;     // of the routine's header, from code_base
     uint32_t byte_count;
-    std::vector<DebugLocal> locals;              // ascending by index
+    std::vector<DebugLocal> locals;              // ascending by index, one a local
     std::vector<DebugSequencePoint> points;      // ascending by address
 };
 

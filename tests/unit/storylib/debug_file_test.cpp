@@ -40,7 +40,7 @@ struct DebugFileGone {
 const std::string good_records =
     debug_source(0, "/home/author/games/lantern.inf") + debug_source(1, "C:\\Inform\\lib\\Parser") +
     debug_routine("Main", 0x800, 0x10,
-                  debug_local("c", 1) + debug_local("x&amp;y", 2) + debug_point(0x805, 1, 7) +
+                  debug_local("c", 1) + debug_local("earlier", 2) + debug_local("x&amp;y", 2) + debug_point(0x805, 1, 7) +
                       debug_point(0x801, 0, 42)) +
     debug_routine("Second", 0x810, 4) + debug_global("score", 0x404) + debug_global("sys__glob0", 0x400) +
     debug_global("location", 0x400) + debug_named("object", "Lantern", 2) + debug_named("class", "Gadget", 3) +
@@ -73,7 +73,8 @@ TEST(DebugFile, ReadsEveryKindOfRecordAndAnswersTheLookUps)
     EXPECT_EQ(main->name, "Main");
     EXPECT_EQ(main->byte_count, 0x10u);
     EXPECT_STREQ(debug_local_name(*main, 1), "c");
-    EXPECT_STREQ(debug_local_name(*main, 2), "x&y");
+    EXPECT_STREQ(debug_local_name(*main, 2), "x&y");  // a local named twice: the later name
+    EXPECT_EQ(main->locals.size(), 2u);
     EXPECT_EQ(debug_local_name(*main, 3), nullptr);
     // Sequence points in address order, whatever order the file gave them.
     ASSERT_EQ(main->points.size(), 2u);
