@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debug_file.h"
 #include "inform_names.h"
 #include "output_formatter.h"
 #include "print_format.h"
@@ -371,7 +372,8 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
         emit<"%5lx ">(static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
         emit<" ">();
         set_indent(true);
-        if (action_names != 0) {
+        // The debug file may name actions of a story without a table of their names.
+        if (action_names != 0 || debug_action_name(action) != nullptr) {
             emit<"<">();
             print_action_name(action_names, action);
             emit<">\n">();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debug_file.h"
 #include "inform_names.h"
 #include "output_formatter.h"
 #include "print_format.h"
@@ -226,6 +227,9 @@ void report_objects(bool symbolic)
             decode_zstring(after_name);
         }
         emit<"\"\n">();
+        // The name the source gave the object, from the compiler's debug file (-k).
+        if (const char* identifier = debug_object_name(n))
+            emit<"          Identifier: %s\n">(identifier);
         emit<"          Properties:\n">();
         print_property_list(after_name, property_names);
     }

@@ -95,10 +95,41 @@ bool print_named(const NamedValue (&names)[n], int value)
     return false;
 }
 
+// The names and source lines of a debug file (-k) are printed away from the listing's
+// busy functions, so that without one they cost the listing a test each and leave the
+// compiler's inlining of the rest as it was.
+[[gnu::noinline, gnu::cold]] void print_source_line(uint32_t pc)
+{
+    const DebugSequencePoint* point = debug_point_at(*code_scan.debug_routine, pc);
+    if (point != nullptr) {
+        emit<"%s%s:%u\n">(syntax().comment_mark, debug_source_name(point->file_index), point->line);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] bool print_local_name(uint32_t variable)
+{
+    const char* name = debug_local_name(*code_scan.debug_routine, variable);
+    if (name == nullptr) {
+        return false;
+    }
+    emit<"%s">(name);
+    return true;
+}
+
 }  // namespace
+
+void print_routine_name(uint32_t header)
+{
+    if (const DebugRoutine* routine = debug_routine_at(header)) {
+        emit<" <%s>">(routine->name.c_str());
+    }
+}
 
 void print_line_prefix(uint32_t pc)
 {
+    if (code_scan.debug_routine != nullptr) [[unlikely]] {
+        print_source_line(pc);
+    }
     if (listing_options.labels) {
         const int32_t number = label_number_at(pc, false);
         if (number != 0) {
@@ -232,6 +263,9 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         const uint32_t header = unpack_routine(value);
         if (!listing_options.labels) {
             emit<"%lx">(static_cast<unsigned long>(header));
+            if (debug_file.loaded) [[unlikely]] {
+                print_routine_name(header);
+            }
         } else if (value == 0) {
             print_constant(value, small);
         } else {
@@ -241,6 +275,9 @@ void spell_operand(const DecodedInstruction& instruction, int index)
             } else {
                 warn("\nWarning: found call to nonexistent routine!\n");
                 emit<"%lx">(static_cast<unsigned long>(header));
+            }
+            if (debug_file.loaded) [[unlikely]] {
+                print_routine_name(header);
             }
         }
         break;
@@ -343,6 +380,9 @@ void spell_branch(const DecodedInstruction& instruction)
 void print_variable_name(uint32_t variable)
 {
     if (variable >= 1 && variable <= 15) {
+        if (code_scan.debug_routine != nullptr && print_local_name(variable)) [[unlikely]] {
+            return;
+        }
         if (syntax().decimal_locals) {
             emit<"%s%d">(syntax().local_prefix, static_cast<int>(variable - 1));
         } else {
@@ -350,7 +390,8 @@ void print_variable_name(uint32_t variable)
         }
         return;
     }
-    if (listing_options.symbolic) {
+    // A debug file's names come without -s: they are the names the source gave.
+    if (listing_options.symbolic || debug_file.loaded) {
         if (print_global_name(variable - 16)) {
             return;
         }

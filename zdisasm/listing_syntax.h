@@ -32,6 +32,8 @@ struct ListingSyntax {
     SizedText branch_separator;
     SizedText return_false;
     SizedText return_true;
+    // Before a comment line, such as the source line of a debug file's sequence point.
+    SizedText comment_mark;
 };
 
 inline constexpr ListingSyntax plain_listing_syntax{
@@ -54,6 +56,7 @@ inline constexpr ListingSyntax plain_listing_syntax{
     .branch_separator = " ",
     .return_false = "RFALSE",
     .return_true = "RTRUE",
+    .comment_mark = "; ",
 };
 
 inline constexpr ListingSyntax inform_listing_syntax{
@@ -76,6 +79,7 @@ inline constexpr ListingSyntax inform_listing_syntax{
     .branch_separator = "",
     .return_false = "rfalse",
     .return_true = "rtrue",
+    .comment_mark = "! ",
 };
 
 // Makes syntax the listing's and sets the text conventions of decoded strings with it.
