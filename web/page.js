@@ -27,6 +27,7 @@ const state = {
     generation: 0,       // bumped for every new file: late answers for an old one are dropped
     treeMatches: [],
     treeMatchAt: -1,
+    takenAt: null,       // performance.now() when the user's file was taken
 };
 
 const lineView = createLineView($('lines'), (jumps) => { $('back').disabled = jumps === 0; });
@@ -81,6 +82,20 @@ async function run(program, args, files, stdin = '') {
     return state.results.get(key);
 }
 
+// The time the program ran, and since the file was taken until the view was painted: the
+// body's data-open-ms is what bench/web.sh reads.
+function noteTiming(result) {
+    const ran = Math.round(result.milliseconds || 0);
+    $('timing').textContent = ran + ' ms';
+    if (state.takenAt !== null) {
+        const takenAt = state.takenAt;
+        state.takenAt = null;
+        requestAnimationFrame(() => setTimeout(() => {
+            document.body.dataset.openMs = String(Math.round(performance.now() - takenAt));
+        }, 0));
+    }
+}
+
 // ---- Story views ----
 
 function namesArguments(program, files) {
@@ -131,6 +146,7 @@ function showStoryResult(view, command, result) {
     $('expand-all').hidden = !tree;
     $('collapse-all').hidden = !tree;
     $('verdict').hidden = view !== 'check';
+    $('download-copy').hidden = !(command.copy && result.files.some((f) => f.name === command.copy));
     if (tree) {
         renderObjectTree($('tree'), text);
     } else if (view === 'disassembly') {
@@ -150,6 +166,7 @@ function showStoryResult(view, command, result) {
     $('search-count').textContent = '';
     state.shown = { view, result, command };
     document.body.dataset.shown = view;
+    noteTiming(result);
 }
 
 async function showView(view) {
@@ -326,6 +343,8 @@ function openFile(name, bytes) {
 async function takeFile(file) {
     if (!file)
         return;
+    state.takenAt = performance.now();
+    delete document.body.dataset.openMs;
     const bytes = new Uint8Array(await file.arrayBuffer());
     openFile(file.name, bytes);
 }
@@ -394,11 +413,12 @@ $('download').addEventListener('click', () => {
     if (!shown || shown.view === 'pictures')
         return;
     download(shown.command.saveAs, shown.result.stdout, 'text/plain');
-    if (shown.command.copy) {
-        const copy = shown.result.files.find((f) => f.name === shown.command.copy);
-        if (copy)
-            download(copy.name, copy.bytes);
-    }
+});
+$('download-copy').addEventListener('click', () => {
+    const shown = state.shown;
+    const copy = shown && shown.command.copy && shown.result.files.find((f) => f.name === shown.command.copy);
+    if (copy)
+        download(copy.name, copy.bytes);
 });
 $('download-report').addEventListener('click', () => {
     const shown = state.shown;

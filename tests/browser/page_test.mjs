@@ -108,11 +108,19 @@ async function downloaded(page, selector, name) {
     return fs.existsSync(file) ? fs.readFileSync(file) : null;
 }
 
+// Debian's python3, whose Pillow is the package python3-pil (another python3 may come first on PATH).
+const debianPython = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+
+// The view as docs/web-NAME.png shows it: reduced to a palette of 64 colours with Pillow,
+// where it is installed, which keeps each picture of text near a tenth of its size.
 async function screenshot(page, name) {
     if (!screenshots)
         return;
     fs.mkdirSync(screenshots, { recursive: true });
-    await page.screenshot({ path: path.join(screenshots, 'web-' + name + '.png') });
+    const file = path.join(screenshots, 'web-' + name + '.png');
+    await page.screenshot({ path: file });
+    spawnSync(debianPython, ['-c', 'import sys; from PIL import Image; ' +
+        'Image.open(sys.argv[1]).convert("RGB").quantize(64).save(sys.argv[1], optimize=True)', file]);
 }
 
 async function showTab(page, view) {
@@ -194,6 +202,12 @@ try {
     check((await viewLines(page)).join('\n') === linesOf(checked.stdout).join('\n') &&
         (await page.$eval('#verdict', (v) => v.textContent)) === (/^Checksum OK/m.test(checked.stdout) ? 'The checksum matches.' : 'The checksum does not match.'),
     'lantern.z5: the check view shows check\'s verdict');
+    const checkFolder = fs.mkdtempSync(path.join(work, 'check-'));
+    fs.copyFileSync(path.join(samples, 'lantern.z5'), path.join(checkFolder, 'lantern.z5'));
+    native('check', ['lantern.z5', 'checked-lantern.z5'], checkFolder);
+    const checkedCopy = await downloaded(page, '#download-copy', 'checked-lantern.z5');
+    check(checkedCopy && Buffer.compare(checkedCopy, fs.readFileSync(path.join(checkFolder, 'checked-lantern.z5'))) === 0,
+        'lantern.z5: check\'s copy downloads as check wrote it');
     await screenshot(page, 'check');
 
     await showTab(page, 'disassembly');
@@ -318,14 +332,13 @@ try {
     }
 
     // ---- Picture files: every picture at its size ----
-    // (the last one's view is the screenshot: the noise picture of the pictures folder, where present)
     const pictureFiles = [];
     for (const fixture of ['picture_transparent_three_colours', 'picture_255x257']) {
         const made = path.join(work, fixture + '.mg1');
         execFileSync(makeFixture, [fixture, made]);
         pictureFiles.push(made);
     }
-    for (const shared of ['numbers.mg1', 'noise320x200.mg1']) {
+    for (const shared of ['numbers.mg1', 'noise320x200.mg1', 'default16.mg1']) {
         if (fs.existsSync(path.join(picturesDir, shared)))
             pictureFiles.push(path.join(picturesDir, shared));
     }
@@ -367,8 +380,33 @@ try {
         const firstGif = await downloaded(page, '#figures figure button', firstName);
         check(firstGif && gifs.includes(firstName) && Buffer.compare(firstGif, fs.readFileSync(path.join(folder, firstName))) === 0,
             name + ': ' + firstName + ' downloads as picconv wrote it');
+        if (name === (pictureFiles.some((f) => f.endsWith('default16.mg1')) ? 'default16.mg1' : 'picture_255x257.mg1')) {
+            await page.evaluate(() => window.scrollTo(0, 0));
+            await screenshot(page, 'pictures');
+        }
     }
-    await screenshot(page, 'pictures');
+
+    // A damaged picture file: picconv's message, and the pictures written before it.
+    const shortPictures = path.join(work, 'ten_bytes.mg1');
+    execFileSync(makeFixture, ['picture_file_of_ten_bytes', shortPictures]);
+    const damagedPictures = [shortPictures];
+    if (fs.existsSync(path.join(picturesDir, 'truncated_stream.mg1')))
+        damagedPictures.push(path.join(picturesDir, 'truncated_stream.mg1'));
+    for (const file of damagedPictures) {
+        const name = path.basename(file);
+        const folder = fs.mkdtempSync(path.join(work, 'picconv-'));
+        fs.copyFileSync(file, path.join(folder, name));
+        const converted = native('picconv', [name], folder);
+        await openFile(page, file);
+        await waitShown(page, 'pictures');
+        const seen = await page.evaluate(() => ({
+            message: document.getElementById('picture-message').hidden ? '' : document.getElementById('picture-message').textContent,
+            images: document.querySelectorAll('#figures img.actual').length,
+        }));
+        const gifs = fs.readdirSync(folder).filter((f) => f.endsWith('.gif')).length;
+        check(converted.status !== 0 && seen.message === messageOf(converted) && seen.images === gifs,
+            name + ': picconv\'s message ' + JSON.stringify(seen.message) + ' and the ' + gifs + ' picture(s) written before it');
+    }
 
     // ---- A boot-disk image: the story copied out ----
     const image = path.join(work, 'boot360.img');
