@@ -58,6 +58,8 @@ function commandText(program, args) {
 
 // The message to show for a run: what the program wrote to standard error, or what stopped it.
 function failureText(result) {
+    if (result.cancelled)
+        return 'Stopped.';
     let text = decoder.decode(result.stderr).replace(/^\n+/, '').replace(/\n+$/, '');
     if (result.crash && !result.cancelled)
         text += (text ? '\n' : '') + 'The program stopped: ' + result.crash;
@@ -417,8 +419,9 @@ $('download').addEventListener('click', () => {
 $('download-copy').addEventListener('click', () => {
     const shown = state.shown;
     const copy = shown && shown.command.copy && shown.result.files.find((f) => f.name === shown.command.copy);
+    // The copy is the raw story (also when the file was a Blorb): named for its version.
     if (copy)
-        download(copy.name, copy.bytes);
+        download(copy.bytes[0] >= 1 && copy.bytes[0] <= 8 ? 'checked-' + baseName(state.story.name) + '.z' + copy.bytes[0] : copy.name, copy.bytes);
 });
 $('download-report').addEventListener('click', () => {
     const shown = state.shown;

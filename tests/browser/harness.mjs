@@ -62,7 +62,9 @@ export async function waitShown(page, view, timeout = 30000) {
         { timeout, polling: 20 }, view);
 }
 
+// Gives the page a file as if picked; the view shown before no longer counts as shown.
 export async function openFile(page, file) {
+    await page.evaluate(() => { document.body.dataset.shown = ''; });
     const input = await page.$('#file');
     await input.uploadFile(file);
 }

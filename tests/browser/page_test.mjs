@@ -273,12 +273,32 @@ try {
     await page.keyboard.press('Tab');
     await waitShown(page, 'disassembly');
 
+    // A running job shows that it is working, and Stop ends it.
+    fs.copyFileSync(path.join(samples, 'lantern.z5'), path.join(work, 'lantern.z5'));
+    const stopped = page.evaluate(() => new Promise((resolve) => {
+        const busy = document.getElementById('busy');
+        const watch = new MutationObserver(() => {
+            if (!busy.hidden) {
+                watch.disconnect();
+                const working = busy.textContent;
+                document.getElementById('cancel').click();
+                resolve(working);
+            }
+        });
+        watch.observe(busy, { attributes: true });
+    }));
+    await openFile(page, path.join(work, 'lantern.z5'));
+    const working = await stopped;
+    await page.waitForFunction(() => document.getElementById('busy').hidden && !document.getElementById('message').hidden);
+    check(working.includes('Working: zdisasm lantern.z5') &&
+        (await page.$eval('#message', (m) => m.textContent)) === 'Stopped.', 'a running job shows it is working, and Stop ends it');
+    await showTab(page, 'disassembly');
+
     // A symbol file as the second file reaches both programs as -u.
     const symbols = path.join(work, 'lantern.sym');
     fs.writeFileSync(symbols, 'a 1 glowing\ng 0 location\n');
     await (await page.$('#names-file')).uploadFile(symbols);
     await waitShown(page, 'disassembly');
-    fs.copyFileSync(path.join(samples, 'lantern.z5'), path.join(work, 'lantern.z5'));
     const named = native('zdisasm', ['-u', 'lantern.sym', 'lantern.z5'], work);
     check((await viewLines(page)).join('\n') === linesOf(named.stdout).join('\n'), 'a symbol file gives zdisasm -u');
     await showTab(page, 'objects');
