@@ -76,3 +76,31 @@ for r in results:
 json.dump({"results": results}, open(out, "w"))
 PY
 }
+
+# fallback_inputs DIR PROGRAM ENTRY...: fills DIR with the inputs a plain clone has, for a
+# run without a folder of real files. "file:PATH" copies PATH of the source tree (from
+# $root); "fixture:NAME:FILE" writes the crafted file NAME as FILE with the make_fixture
+# program of PROGRAM's build (BUILD/tests/e2e/make_fixture, built with the tests). Without
+# that program the crafted files are left out, with a note.
+fallback_inputs()
+{
+    dir=$1
+    maker=$(dirname "$2")/../tests/e2e/make_fixture
+    shift 2
+    mkdir -p "$dir"
+    for entry in "$@"; do
+        case $entry in
+        file:*)
+            cp "$root/${entry#file:}" "$dir/"
+            ;;
+        fixture:*)
+            spec=${entry#fixture:}
+            if [ -x "$maker" ]; then
+                "$maker" "${spec%%:*}" "$dir/${spec#*:}"
+            else
+                echo "no make_fixture at $maker (cmake --build of the target make_fixture): ${spec#*:} left out" >&2
+            fi
+            ;;
+        esac
+    done
+}

@@ -1,30 +1,41 @@
 #!/bin/sh
-# Times picconv converting every picture file of the sample pictures against `gzip -1`
+# Times picconv converting every picture file of a folder against `gzip -1`
 # on the same files (the yardstick), median of several runs, side by side, and measures
 # picconv's peak resident memory on each file.
 # Target: the total ratio at most 1.0; peak resident memory at most 4 MiB (4096 KiB) for
 # pictures up to 320 x 200.
 #
 # usage: bench/picconv.sh [picconv-binary] [pictures-dir] [runs]
-#   defaults: build/picconv/picconv, ../shared/pictures (both relative to the source root), 7
+#   defaults: build/picconv/picconv (relative to the source root); without a pictures folder
+#   (or with ""), four crafted picture files written by the build's make_fixture; 7 runs
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 picconv=${1:-$root/build/picconv/picconv}
-pictures=${2:-$root/../shared/pictures}
+pictures=${2:-}
 runs=${3:-7}
 
 . "$root/bench/common.sh"
 require_program picconv "$picconv"
-require_inputs "$pictures"
-# The runs take place in a scratch folder.
-picconv=$(cd "$(dirname "$picconv")" && pwd)/$(basename "$picconv")
-pictures=$(cd "$pictures" && pwd)
+[ -z "$pictures" ] || require_inputs "$pictures"
 require_tools hyperfine gzip /usr/bin/time /usr/bin/python3
 require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+if [ -z "$pictures" ]; then
+    pictures=$work/pictures
+    fallback_inputs "$pictures" "$picconv" fixture:picture_256x256:256x256.mg1 \
+        fixture:picture_255x257:255x257.mg1 fixture:picture_one_pixel:one_pixel.mg1 \
+        fixture:picture_transparent_three_colours:transparent.mg1
+fi
+if ! ls "$pictures"/*.mg1 >/dev/null 2>&1; then
+    echo "no picture files (*.mg1) in $pictures" >&2
+    exit 1
+fi
+# The runs take place in a scratch folder.
+picconv=$(cd "$(dirname "$picconv")" && pwd)/$(basename "$picconv")
+pictures=$(cd "$pictures" && pwd)
 mkdir "$work/out"
 cd "$work/out"
 

@@ -1,26 +1,33 @@
 #!/bin/sh
-# Times `zdisasm` and `zdisasm -d -a` on every story of the corpus against `xxd` on the
+# Times `zdisasm` and `zdisasm -d -a` on every story of the corpus folder against `xxd` on the
 # same file (the yardstick), median of several runs taken in rounds of one run each, and
 # measures zdisasm's peak resident memory with both option sets.
 # Target: each ratio at most 1.5, peak resident memory at most 4 MiB (4096 KiB).
 #
 # usage: bench/zdisasm.sh [zdisasm-binary] [corpus-dir] [runs]
-#   defaults: build/zdisasm/zdisasm, ../shared/corpus (both relative to the source root), 7
+#   defaults: build/zdisasm/zdisasm (relative to the source root); without a corpus folder (or
+#   with ""), the sample samples/lantern.z5 and two crafted stories written by the build's
+#   make_fixture (sample_v3.z3, sample_v5.z5); 7 runs
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 zdisasm=${1:-$root/build/zdisasm/zdisasm}
-corpus=${2:-$root/../shared/corpus}
+corpus=${2:-}
 runs=${3:-7}
 
 . "$root/bench/common.sh"
 require_program zdisasm "$zdisasm"
-require_inputs "$corpus"
+[ -z "$corpus" ] || require_inputs "$corpus"
 require_tools hyperfine xxd /usr/bin/time /usr/bin/python3
 require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+if [ -z "$corpus" ]; then
+    corpus=$work/stories
+    fallback_inputs "$corpus" "$zdisasm" file:samples/lantern.z5 fixture:sample_v3:sample_v3.z3 \
+        fixture:sample_v5:sample_v5.z5
+fi
 
 printf '%-18s %10s %10s %10s %8s %8s %10s\n' story "zdisasm ms" "-d -a ms" "xxd ms" ratio "-d -a" "peak KiB"
 status=0

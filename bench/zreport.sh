@@ -1,25 +1,32 @@
 #!/bin/sh
-# Times `zreport -f` on every story of the corpus against `xxd` on the same file
+# Times `zreport -f` on every story of the corpus folder against `xxd` on the same file
 # (the yardstick), median of several runs, and measures zreport's peak resident memory.
 # Target: each ratio at most 1.0, peak resident memory at most 4 MiB (4096 KiB).
 #
 # usage: bench/zreport.sh [zreport-binary] [corpus-dir] [runs]
-#   defaults: build/zreport/zreport, ../shared/corpus (both relative to the source root), 7
+#   defaults: build/zreport/zreport (relative to the source root); without a corpus folder (or
+#   with ""), the sample samples/lantern.z5 and two crafted stories written by the build's
+#   make_fixture (sample_v3.z3, sample_v5.z5); 7 runs
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 zreport=${1:-$root/build/zreport/zreport}
-corpus=${2:-$root/../shared/corpus}
+corpus=${2:-}
 runs=${3:-7}
 
 . "$root/bench/common.sh"
 require_program zreport "$zreport"
-require_inputs "$corpus"
+[ -z "$corpus" ] || require_inputs "$corpus"
 require_tools hyperfine xxd /usr/bin/time /usr/bin/python3
 require_runs "$runs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+if [ -z "$corpus" ]; then
+    corpus=$work/stories
+    fallback_inputs "$corpus" "$zreport" file:samples/lantern.z5 fixture:sample_v3:sample_v3.z3 \
+        fixture:sample_v5:sample_v5.z5
+fi
 
 printf '%-18s %12s %12s %8s %10s\n' story "zreport ms" "xxd ms" ratio "peak KiB"
 status=0

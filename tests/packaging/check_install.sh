@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs the build into a scratch prefix and uses it as a user would: the programs
-# from PATH, the man pages from MANPATH.
+# Installs the build into a scratch prefix whose name holds a space and uses it as a user
+# would: the programs from PATH, the man pages from MANPATH; then uninstalls it with the
+# README's command and checks that every installed file is gone.
 #   check_install.sh <build dir> <scratch dir> <source dir>
 # The install runs for the default component so that it writes its own manifest
 # (install_manifest_Unspecified.txt) and leaves a user's install_manifest.txt alone.
@@ -10,7 +11,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$2" && mkdir -p "$2" || exit 1
 build=$(cd "$1" && pwd) scratch=$(cd "$2" && pwd) source=$(cd "$3" && pwd) || exit 1
-prefix=$scratch/prefix
+prefix="$scratch/installed programs"
 cmake --install "$build" --prefix "$prefix" --component Unspecified > "$scratch/install.log" 2>&1 \
   || { cat "$scratch/install.log"; echo "FAIL: cmake --install"; exit 1; }
 manifest=$build/install_manifest_Unspecified.txt
@@ -53,6 +54,15 @@ if command -v man > /dev/null; then
 else
   echo "man is not installed: the MANPATH check is skipped"
 fi
+
+# The README's uninstall command, on this install's manifest.
+cd "$scratch" || exit 1
+mapfile -t installed < "$manifest"
+((${#installed[@]} >= 10)) || fail "the manifest lists ${#installed[@]} files, not the five programs and their pages"
+xargs -d '\n' rm -- < "$manifest" || fail "the uninstall command exits $?"
+for file in "${installed[@]}"; do
+  [[ -e $file || -L $file ]] && fail "$file is still there after the uninstall"
+done
 
 if ((failures)); then
   echo "$failures failures"

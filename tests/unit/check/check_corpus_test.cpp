@@ -3,6 +3,7 @@
 #include "check_main.h"
 #include "disk_image_builder.h"
 #include "program_runner.h"
+#include "real_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ uint32_t header_length_in_bytes(const std::vector<uint8_t>& story)
 TEST(CheckCorpus, EveryStoryPassesAndItsCopyIsCutToTheHeadersLength)
 {
     const std::filesystem::path corpus = ZTOOLS_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus)) {
-        GTEST_SKIP() << "no story corpus at " << corpus;
+    if (corpus.empty() || !std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << no_corpus_message();
     }
     std::vector<std::filesystem::path> stories;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -6,6 +6,7 @@
 
 #include "listing_checks.h"
 #include "program_runner.h"
+#include "real_files.h"
 #include "zdisasm_main.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::vector<std::string> corpus_stories()
 {
     std::vector<std::string> stories;
     const fs::path corpus = ZTOOLS_CORPUS_DIR;
-    if (!fs::is_directory(corpus)) {
+    if (corpus.empty() || !fs::is_directory(corpus)) {
         return stories;
     }
     for (const auto& entry : fs::directory_iterator(corpus)) {
@@ -39,7 +40,7 @@ TEST(Corpus, EveryStoryListsCleanlyWithEveryOption)
 {
     const std::vector<std::string> stories = corpus_stories();
     if (stories.empty()) {
-        GTEST_SKIP() << "no story files in " << ZTOOLS_CORPUS_DIR;
+        GTEST_SKIP() << no_corpus_message();
     }
     for (const std::string& story : stories) {
         for (const auto& options : option_sets) {

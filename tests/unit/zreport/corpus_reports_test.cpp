@@ -6,6 +6,7 @@
 
 #include "grammar_layout.h"
 #include "program_runner.h"
+#include "real_files.h"
 #include "story_file.h"
 #include "zreport_main.h"
 
@@ -30,7 +31,7 @@ TEST(CorpusReports, EveryOptionSetEndsWell)
 {
     std::vector<std::string> stories = corpus_stories();
     if (stories.empty())
-        GTEST_SKIP() << "no corpus at " << ZTOOLS_CORPUS_DIR;
+        GTEST_SKIP() << no_corpus_message();
     const std::vector<std::vector<std::string>> option_sets = {{"-f"}, {"-f", "-s"}, {"-d", "-c", "1"}, {"-f", "-w", "0"}};
     for (const std::string& story : stories) {
         for (std::vector<std::string> options : option_sets) {
@@ -63,7 +64,7 @@ TEST(CorpusReports, ParserTypesArePlausible)
 {
     std::vector<std::string> stories = corpus_stories();
     if (stories.empty())
-        GTEST_SKIP() << "no corpus at " << ZTOOLS_CORPUS_DIR;
+        GTEST_SKIP() << no_corpus_message();
     for (const std::string& story : stories) {
         open_story(story.c_str());
         configure_story(1, 8);

@@ -1,4 +1,4 @@
-// Real Infocom stories, when ../shared/corpus is beside the source tree: zreport and
+// Real Infocom stories, when the build names a folder of them (ZTOOLS_CORPUS_DIR): zreport and
 // zreport -a must succeed on each, agree with the header bytes, and decode readable text.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "real_files.h"
 #include "zreport_main.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::string> corpus_stories()
 
 #define SKIP_WITHOUT_CORPUS(stories)                                                       \
     if ((stories).empty())                                                                 \
-    GTEST_SKIP() << "no story files in " ZTOOLS_CORPUS_DIR
+    GTEST_SKIP() << no_corpus_message()
 
 std::string hex(unsigned value, int digits)
 {
