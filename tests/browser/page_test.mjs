@@ -12,7 +12,11 @@ import { serve, findChromium, launch, waitShown, openFile } from './harness.mjs'
 const here = path.dirname(fileURLToPath(import.meta.url));
 const source = path.resolve(here, '../..');
 
+// --name value, or --name=value (which keeps an empty value).
 function option(name, fallback = null) {
+    const joined = process.argv.find((a) => a.startsWith('--' + name + '='));
+    if (joined !== undefined)
+        return joined.slice(name.length + 3);
     const at = process.argv.indexOf('--' + name);
     return at > 0 ? process.argv[at + 1] : fallback;
 }
@@ -27,7 +31,8 @@ const binDir = path.resolve(option('bin', '.'));
 const makeFixture = path.resolve(option('fixtures', 'make_fixture'));
 const work = path.resolve(option('work', 'browser-scratch'));
 const inform6 = option('inform6', '/usr/bin/inform6');
-const picturesDir = option('pictures', path.join(source, '../shared/pictures'));
+// The folder of real picture files (ZTOOLS_PICTURES_DIR): some of its files where present.
+const picturesDir = option('pictures', '');
 const screenshots = option('screenshots');
 
 if (!pageDir || !fs.existsSync(path.join(pageDir, 'index.html')) || !fs.existsSync(path.join(pageDir, 'zdisasm.wasm')))
@@ -359,7 +364,7 @@ try {
         pictureFiles.push(made);
     }
     for (const shared of ['numbers.mg1', 'noise320x200.mg1', 'default16.mg1']) {
-        if (fs.existsSync(path.join(picturesDir, shared)))
+        if (picturesDir !== '' && fs.existsSync(path.join(picturesDir, shared)))
             pictureFiles.push(path.join(picturesDir, shared));
     }
     for (const file of pictureFiles) {
@@ -410,7 +415,7 @@ try {
     const shortPictures = path.join(work, 'ten_bytes.mg1');
     execFileSync(makeFixture, ['picture_file_of_ten_bytes', shortPictures]);
     const damagedPictures = [shortPictures];
-    if (fs.existsSync(path.join(picturesDir, 'truncated_stream.mg1')))
+    if (picturesDir !== '' && fs.existsSync(path.join(picturesDir, 'truncated_stream.mg1')))
         damagedPictures.push(path.join(picturesDir, 'truncated_stream.mg1'));
     for (const file of damagedPictures) {
         const name = path.basename(file);
