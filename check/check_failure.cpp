@@ -39,6 +39,14 @@ void fail_short_read(std::size_t bytes_read, std::size_t bytes_expected)
     throw ProgramExit{failure_status};
 }
 
+void fail_message(const char* message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    throw ProgramExit{failure_status};
+}
+
 void fail_usage(const char* program_name)
 {
     std::fflush(stdout);

@@ -18,5 +18,9 @@ struct ProgramExit {
 // The short read of a chunk of story data: the failure line of the read, then the counts.
 [[noreturn]] void fail_short_read(std::size_t bytes_read, std::size_t bytes_expected);
 
+// A failure described in full by the message (a damaged Blorb file, say): the message and
+// a line feed on standard error, status 1.
+[[noreturn]] void fail_message(const char* message);
+
 // The usage text, for a command line without a story file.
 [[noreturn]] void fail_usage(const char* program_name);

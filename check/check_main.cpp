@@ -1,5 +1,6 @@
 #include "check_main.h"
 
+#include "blorb_map.h"
 #include "check_failure.h"
 
 #include <algorithm>
@@ -100,9 +101,32 @@ int check_story(int argc, char** argv)
     FileHandle story = open_file(story_path, "rb", "fopen: input file");
     StoryHeaderBytes header{};
     errno = 0;
-    if (std::fread(header.data(), 1, header.size(), story.get()) != header.size()) {
+    std::size_t header_read = std::fread(header.data(), 1, header.size(), story.get());
+    // A Blorb is checked as its story chunk alone: the reads below stop at the chunk's end
+    // as they would at the end of the extracted story file.
+    const bool in_blorb = is_blorb_signature(header.data(), header_read);
+    std::uint32_t story_left = 0;  // in a Blorb: the bytes of the story chunk not yet read
+    if (in_blorb) {
+        const BlorbReading reading = read_blorb_map(story.get());
+        if (!reading.problem.empty()) {
+            fail_message(reading.problem.c_str());
+        }
+        const BlorbStory found = find_story_chunk(reading.map);
+        if (!found.problem.empty()) {
+            fail_message(found.problem.c_str());
+        }
+        header.fill(0);
+        story_left = found.length;
+        errno = 0;
+        header_read = 0;
+        if (std::fseek(story.get(), static_cast<long>(found.offset), SEEK_SET) == 0) {
+            header_read = std::fread(header.data(), 1, std::min<std::size_t>(header.size(), story_left), story.get());
+        }
+    }
+    if (header_read != header.size()) {
         fail_operation("fread: story header");
     }
+    story_left -= std::min(story_left, static_cast<std::uint32_t>(header_size));
 
     const unsigned shift = length_shift(header[version_offset]);
     const std::uint16_t required_checksum = header_word(header, checksum_offset);
@@ -127,7 +151,9 @@ int check_story(int argc, char** argv)
     std::uint16_t checksum = 0;
     while (bytes_left != 0) {
         errno = 0;
-        const std::size_t bytes_read = std::fread(buffer.data(), 1, chunk_size, story.get());
+        const std::uint32_t wanted = in_blorb ? std::min(chunk_size, story_left) : chunk_size;
+        const std::size_t bytes_read = std::fread(buffer.data(), 1, wanted, story.get());
+        story_left -= in_blorb ? static_cast<std::uint32_t>(bytes_read) : 0;
         if (bytes_read != chunk_size) {
             fail_short_read(bytes_read, chunk_size);
         }

@@ -45,9 +45,12 @@ void read_page(uint32_t page, uint8_t* buffer)
     std::memset(buffer, 0, page_size);
     if (wanted == 0)
         fatal(read_error_message);
+    // Inside a Blorb the chunk's end is the end of the file: what follows is not the story's.
+    if (story.in_blorb && static_cast<uint64_t>(page) * page_size + wanted > story.container_length)
+        fatal(read_error_message);
     // A walk through the code reads page after page: the file is already there, and a
     // seek would cost a system call a page.
-    const long offset = static_cast<long>(page) * page_size;
+    const long offset = static_cast<long>(story.container_offset + static_cast<uint64_t>(page) * page_size);
     if (story.read_position != offset)
         std::fseek(story.file.get(), offset, SEEK_SET);
     story.read_position = -1;
@@ -80,6 +83,27 @@ CachePage& find_page(uint32_t page)
     return cache.front();
 }
 
+// Leaves a raw story as it is (the next page read seeks to its start); moves the view of a
+// Blorb to its story chunk.
+void open_blorb_story()
+{
+    uint8_t head[12];
+    const std::size_t got = std::fread(head, 1, sizeof head, story.file.get());
+    story.read_position = -1;
+    if (!is_blorb_signature(head, got))
+        return;
+    BlorbReading reading = read_blorb_map(story.file.get());
+    if (!reading.problem.empty())
+        fatal_format("\nFatal: %s\n", reading.problem.c_str());
+    const BlorbStory found = find_story_chunk(reading.map);
+    if (!found.problem.empty())
+        fatal_format("\nFatal: %s\n", found.problem.c_str());
+    story.in_blorb = true;
+    story.container_offset = found.offset;
+    story.container_length = found.length;
+    story.blorb = std::move(reading.map);
+}
+
 } // namespace
 
 void open_story(const char* path)
@@ -88,6 +112,7 @@ void open_story(const char* path)
     story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
+    open_blorb_story();
 }
 
 void configure_story(int lowest_version, int highest_version)
@@ -131,7 +156,9 @@ void configure_story(int lowest_version, int highest_version)
     else
         version_params = {8, 8, 0x3F, 0x3F};
 
-    if (h.file_length == 0) {
+    if (h.file_length == 0 && story.in_blorb) {
+        story.story_size = story.container_length;
+    } else if (h.file_length == 0) {
         std::fseek(story.file.get(), 0, SEEK_END);
         long size = std::ftell(story.file.get());
         std::fseek(story.file.get(), 0, SEEK_SET);
@@ -192,6 +219,10 @@ void close_story()
     story.page_store.clear();
     story.page_store.shrink_to_fit();
     story.current_page = -1;
+    story.in_blorb = false;
+    story.container_offset = 0;
+    story.container_length = 0;
+    story.blorb = BlorbMap{};
     story_header = StoryHeader{};
     reset_unicode_table();
     reset_alphabet_table();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "blorb_map.h"
+
 struct StoryHeader {
     uint8_t version;
     uint8_t interpreter_flags;
@@ -59,13 +61,20 @@ struct StoryImage {
     std::vector<CachePage> page_cache;  // most recently used first; at most eleven nodes
     std::vector<uint8_t> page_store;    // the nodes' pages, page_size bytes each
     int current_page = -1;              // index into page_cache of the shortcut, -1 for none
+    // A story inside a Blorb file is the data of its ZCOD chunk: every read is relative to
+    // the chunk, and for the story the file ends where the chunk ends.
+    bool in_blorb = false;
+    uint32_t container_offset = 0;  // of the chunk's first data byte
+    uint32_t container_length = 0;  // the chunk's length
+    BlorbMap blorb;                 // the Blorb's chunks and resources; empty for a raw story
 };
 
 extern StoryHeader story_header;
 extern VersionParams version_params;
 extern StoryImage story;
 
-// Every failure here is fatal (storylib/fatal.h).
+// Every failure here is fatal (storylib/fatal.h). A Blorb file is opened at its story
+// chunk; a damaged one, or one without a Z-code story, ends the program.
 void open_story(const char* path);
 void configure_story(int lowest_version, int highest_version);
 void load_story();

@@ -15,6 +15,7 @@
 #include "fatal.h"
 #include "grammar_report.h"
 #include "header_report.h"
+#include "identity_report.h"
 #include "inform_names.h"
 #include "object_table.h"
 #include "option_scanner.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr const char* option_letters = "hafiotgmdsc:w:u:";
+constexpr const char* option_letters = "hafiotgmdsbc:w:u:";
 
 void print_usage(const char* program)
 {
@@ -44,6 +45,7 @@ void print_usage(const char* program)
     std::fputs("\t-s Display Inform symbolic names in object and grammar displays\n", stderr);
     std::fputs("\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n",
                stderr);
+    std::fputs("\t-b   show story identity (IFID) and Blorb resources\n", stderr);
 }
 
 // Decimal as the option's number; text that is not a number gives 0.
@@ -72,6 +74,8 @@ void report_story(const char* path, const ReportSettings& settings)
     load_story();
     mark_dictionary_word_ends();
     const ReportSelection& s = settings.selection;
+    if (s.show_identity)
+        report_identity();
     if (s.show_header)
         report_header();
     if (s.show_map)
@@ -107,10 +111,11 @@ int run(int argc, char** argv)
         case 't': s.show_tree = true; break;
         case 'g': s.show_grammar = true; break;
         case 'd': s.show_dictionary = true; break;
-        case 'f': s = ReportSelection{true, true, true, true, true, true, true}; break;
+        case 'f': s = ReportSelection{true, true, true, true, true, true, true, s.show_identity}; break;
         case 'c': settings.dictionary_columns = decimal_argument(option_argument); break;
         case 'w': set_width(decimal_argument(option_argument)); break;
         case 's': settings.symbolic_names = true; break;
+        case 'b': s.show_identity = true; break;
         case 'u':
             settings.symbolic_names = true;
             read_symbol_file(option_argument);
@@ -123,7 +128,7 @@ int run(int argc, char** argv)
         return failure_status;
     }
     if (!s.show_abbreviations && !s.show_header && !s.show_objects && !s.show_tree && !s.show_grammar
-        && !s.show_dictionary && !s.show_map)
+        && !s.show_dictionary && !s.show_map && !s.show_identity)
         s.show_header = true;
     for (int i = arg_index; i < argc; ++i)
         report_story(argv[i], settings);

@@ -9,6 +9,7 @@ struct ReportSelection {
     bool show_grammar = false;
     bool show_dictionary = false;
     bool show_map = false;
+    bool show_identity = false;  // -b, which -f leaves as it is
 };
 
 // Returns the exit status: 0 when every story file was reported.

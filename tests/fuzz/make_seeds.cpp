@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "blorb_writer.h"
 #include "disk_image_builder.h"
 #include "picture_writer.h"
 #include "story_builder.h"
@@ -12,6 +13,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Blorb files: small stories wrapped with every chunk the reader and -b look at, and
+// Blorbs whose story is missing or of another kind.
+void blorb_seeds(const fs::path& dir)
+{
+    for (int version : {3, 5, 8}) {
+        const std::vector<uint8_t> story = sample_story(version).bytes;
+        write_bytes((dir / ("wrapped_v" + std::to_string(version) + ".zblorb")).string(),
+                    wrap_story(story, "ZCODE-1-000000").bytes);
+    }
+    BlorbContents glulx;
+    glulx.parts = {{"Exec", 0, "GLUL", text_bytes("Glul")}, {"Pict", 1, "PNG ", text_bytes("png")}};
+    write_bytes((dir / "glulx.gblorb").string(), write_blorb(glulx).bytes);
+    BlorbContents late_index;
+    late_index.before_index = {{"", 0, "AUTH", text_bytes("Someone")}};
+    late_index.parts = {{"Exec", 0, "ZCOD", sample_story(5).bytes}};
+    write_bytes((dir / "late_index.zblorb").string(), write_blorb(late_index).bytes);
+}
 
 void story_seeds(const fs::path& dir)
 {
@@ -38,6 +57,7 @@ void story_seeds(const fs::path& dir)
     extended.set_bytes(0x540, {129, 133, 255, 0});
     extended.finish();
     extended.write((dir / "extended_v5.z").string());
+    blorb_seeds(dir);
 }
 
 void picture_seeds(const fs::path& dir)
@@ -86,6 +106,10 @@ void check_seeds(const fs::path& dir)
     std::vector<uint8_t> truncated = craft_story(1500, 5, 4, 5);
     truncated.resize(1100);
     write_bytes((dir / "truncated.z5").string(), truncated);
+    write_bytes((dir / "wrapped.zblorb").string(), wrap_story(craft_story(2100, 5, 4, 2), "").bytes);
+    std::vector<uint8_t> cut = wrap_story(craft_story(1500, 3, 2, 6), "").bytes;
+    cut.resize(cut.size() - 300);
+    write_bytes((dir / "cut.zblorb").string(), cut);
 }
 
 // Four control bytes (start track, failing track and count, BIOS result), then the disk
