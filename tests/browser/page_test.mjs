@@ -261,6 +261,8 @@ try {
     await page.keyboard.press('Enter');
     landed = await marked();
     check(landed && landed.text.startsWith('Routine R0010'), 'the search shows the line that holds the text');
+    await page.click('#search', { clickCount: 3 });
+    await page.keyboard.press('Backspace');
     await page.click('#opt-inform');
     await waitShown(page, 'disassembly');
     const inform = native('zdisasm', ['-a', 'lantern.z5'], samples);
@@ -311,6 +313,42 @@ try {
     check((await viewLines(page)).join('\n') === linesOf(namedObjects.stdout).join('\n'), 'a symbol file gives zreport -o -u');
     await page.click('#names-clear');
     await waitShown(page, 'objects');
+
+    // ---- A Blorb: the story inside it, through the same views ----
+    // FORM, its length, IFRS; a resource index of one entry (Exec 0 at the ZCOD chunk); the
+    // story as the ZCOD chunk, padded to an even length.
+    const storyBytes = fs.readFileSync(path.join(samples, 'lantern.z5'));
+    const chunk = (type, data) => {
+        const head = Buffer.alloc(8);
+        head.write(type, 0, 'latin1');
+        head.writeUInt32BE(data.length, 4);
+        return Buffer.concat([head, data, Buffer.alloc(data.length % 2)]);
+    };
+    const index = Buffer.alloc(16);
+    index.writeUInt32BE(1, 0);
+    index.write('Exec', 4, 'latin1');
+    index.writeUInt32BE(0, 8);
+    index.writeUInt32BE(12 + 8 + 16, 12);
+    const body = Buffer.concat([Buffer.from('IFRS', 'latin1'), chunk('RIdx', index), chunk('ZCOD', storyBytes)]);
+    const form = Buffer.alloc(8);
+    form.write('FORM', 0, 'latin1');
+    form.writeUInt32BE(body.length, 4);
+    fs.writeFileSync(path.join(work, 'lantern.zblorb'), Buffer.concat([form, body]));
+    await showTab(page, 'header');
+    await openFile(page, path.join(work, 'lantern.zblorb'));
+    await waitShown(page, 'header');
+    check((await page.$eval('#file-info', (i) => i.textContent)).includes('Blorb file'), 'lantern.zblorb is taken for a Blorb');
+    for (const [view, program, args] of [['header', 'zreport', ['-i']], ['identity', 'zreport', ['-b']], ['disassembly', 'zdisasm', []]]) {
+        if (view !== 'header')
+            await showTab(page, view);
+        const expected = native(program, [...args, 'lantern.zblorb'], work);
+        const shown = (await viewLines(page)).join('\n');
+        check(expected.status === 0 && shown === linesOf(expected.stdout).join('\n'),
+            'lantern.zblorb: the ' + view + ' view shows ' + [program, ...args].join(' ') + ' on the Blorb');
+    }
+    await showTab(page, 'identity');
+    await screenshot(page, 'blorb');
+    await showTab(page, 'header');
 
     // ---- A damaged story: the program's message ----
     const damaged = path.join(work, 'damaged.z5');
