@@ -365,7 +365,7 @@ try {
     // ---- Story text that looks like markup stays text ----
     if (fs.existsSync(inform6)) {
         const story = path.join(work, 'markup.z5');
-        execFileSync(inform6, ['-v5', path.join(here, 'markup.inf'), story], { cwd: work });
+        execFileSync(inform6, ['-v5', '-k', path.join(here, 'markup.inf'), story], { cwd: work });
         await openFile(page, story);
         await waitShown(page, 'header');
         for (const view of ['objects', 'tree', 'disassembly']) {
@@ -389,6 +389,23 @@ try {
             check(seen.elements === 0, 'markup.z5: the ' + view + ' view made no elements from the story\'s text');
         }
         check(await page.evaluate(() => window.injected === undefined), 'markup.z5: nothing of the story ran');
+
+        // The compiler's debug file as the second file: taken for one (-k) and given to both
+        // programs; the page shows what they make of it (or their message, where they lack -k).
+        await showTab(page, 'disassembly');
+        await (await page.$('#names-file')).uploadFile(path.join(work, 'gameinfo.dbg'));
+        await waitShown(page, 'disassembly');
+        check(await page.$eval('#names-kind', (k) => k.value) === '-k', 'gameinfo.dbg is taken for a debug file');
+        for (const [view, program, args] of [['disassembly', 'zdisasm', []], ['objects', 'zreport', ['-o']]]) {
+            if (view !== 'disassembly')
+                await showTab(page, view);
+            const expected = native(program, [...args, '-k', 'gameinfo.dbg', 'markup.z5'], work);
+            const seen = await page.evaluate(() => (document.getElementById('message').hidden ? '' : document.getElementById('message').textContent));
+            check((await viewLines(page)).join('\n') === linesOf(expected.stdout).join('\n') && seen === messageOf(expected),
+                'markup.z5 with gameinfo.dbg: the ' + view + ' view shows ' + [program, ...args, '-k'].join(' '));
+        }
+        await page.click('#names-clear');
+        await waitShown(page, 'objects');
         await showTab(page, 'header');
     } else {
         console.log('skip   the markup case: no inform6 (Debian package inform6-compiler)');
