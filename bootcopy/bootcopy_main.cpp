@@ -1,6 +1,10 @@
 #include "bootcopy_main.h"
 
-#include "bootcopy_failure.h"
+#include "command_line.h"
+#include "failure.h"
+#include "file_handle.h"
+#include "file_identity.h"
+#include "standard_streams.h"
 #include "disk.h"
 
 #include <cctype>
@@ -8,8 +12,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -30,11 +34,10 @@ constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
 constexpr std::size_t header_size = 64;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-// Closed on every path, so a copy ended by a failure keeps the tracks written to it.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+// The longest story a version 3 header can describe: its file length word, 0xFFFF, counts
+// units of 2 bytes. A disk image is longer (163,840 bytes at the least).
+constexpr std::uint64_t longest_story = 0xFFFFu * 2u;
+
 
 // The disk layer lets go of its image or device however the run ends.
 struct DiskSession {
@@ -117,8 +120,16 @@ std::vector<std::uint8_t> allocate_track_buffer()
     }
 }
 
+#define BOOTCOPY_USAGE_TEXT                                                                       \
+    "usage: %s story-file-name [start track [drive]]\n\n"                                         \
+    "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"                   \
+    "Works with V3 Infocom games.\n"
+
 int copy_boot_disk(int argc, char** argv)
 {
+    if (answer_info_request(argc, argv, "bootcopy", BOOTCOPY_USAGE_TEXT)) {
+        return 0;
+    }
     int drive = 0;
     int start_track = default_start_track;
     if (argc > 3) {
@@ -134,19 +145,30 @@ int copy_boot_disk(int argc, char** argv)
         }
     }
     if (argc < 2) {
-        fail_message("usage: %s story-file-name [start track [drive]]\n\n"
-                     "bootcopy version 6/8 - convert Infocom boot disks to files. By Zorvath\n"
-                     "Works with V3 Infocom games.\n",
-                     argc > 0 && argv[0] != nullptr ? argv[0] : "bootcopy");
+        fail_message(BOOTCOPY_USAGE_TEXT, program_name(argc, argv, "bootcopy"));
     }
+    const char* story_path = argv[1];
     const DiskSession disk(argc > 4 ? argv[4] : nullptr);
 
-    std::vector<std::uint8_t> buffer = allocate_track_buffer();
-    errno = 0;
-    FileHandle story(std::fopen(argv[1], "wb"));
-    if (!story) {
-        fail_operation("fopen");
+    // The story file is created only once its path has been checked and the first track read:
+    // with the two paths swapped nothing is written over the image, and an image that is
+    // missing leaves no empty copy behind.
+    const DiskSource source = disk_check_source(drive);
+    if (!source.problem.empty()) {
+        fail_message("%s: %s\n", source.path.c_str(), source.problem.c_str());
     }
+    if (!source.path.empty() && same_file(story_path, source.path.c_str())) {
+        fail_message("%s: the copy would overwrite the disk image\n", story_path);
+    }
+    // An earlier copy of a story may be replaced; a file longer than any story is most likely
+    // the disk image named in the story file's place, and is left as it is.
+    const FileFacts existing = file_facts(story_path);
+    if (existing.kind == FileKind::regular && existing.size > longest_story) {
+        fail_message("%s: an existing file of %s bytes, more than a version 3 story holds: not overwritten\n",
+                     story_path, std::to_string(existing.size).c_str());
+    }
+    std::vector<std::uint8_t> buffer = allocate_track_buffer();
+    FileHandle story;
 
     std::uint16_t checksum = 0;
     std::uint16_t required_checksum = 0;
@@ -155,6 +177,9 @@ int copy_boot_disk(int argc, char** argv)
         const TrackRead read = fetch_track(drive, track, buffer.data());
         if (!read.complete) {
             fail_message("error %d from drive #%d, track #%d\n", read.status, drive, track);
+        }
+        if (!story) {
+            story = open_file(story_path, "wb", "fopen");
         }
         std::size_t count = track_size;
         bool last = false;
@@ -175,7 +200,7 @@ int copy_boot_disk(int argc, char** argv)
             last = true;
             checksum = sum_bytes(checksum, buffer.data(), count);
         }
-        errno = 0;
+        begin_file_operation();
         if (std::fwrite(buffer.data(), 1, count, story.get()) != count) {
             fail_operation("fwrite");
         }
@@ -183,13 +208,16 @@ int copy_boot_disk(int argc, char** argv)
             break;
         }
     }
+    // Closed before the verdict: data that cannot be written shows only at the close, and
+    // "game copied OK" is said of a copy that is complete on the disk.
+    close_file(story, "fclose");
 
     if (checksum == required_checksum) {
-        std::printf("game copied OK\n");
+        print_out("game copied OK\n");
     } else {
         std::fprintf(stderr, "game copy failed!\n");
     }
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
 }
 
@@ -204,7 +232,7 @@ int run_bootcopy(int argc, char** argv)
 #endif
     try {
         return copy_boot_disk(argc, argv);
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ToolFailure&) {
+        return bootcopy_failure_status;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The parameter record of one read request.
 struct DiskRequest {
@@ -36,3 +37,15 @@ void disk_select_image(const char* path);
 
 // Lets go of whatever the layer holds open; each run ends with it.
 void disk_release();
+
+// The image or device a drive is read from, looked at before anything is read or written.
+struct DiskSource {
+    std::string path;     // empty when the layer reads no file
+    std::string problem;  // empty, or why it cannot be read as a disk
+};
+
+// Names the drive's image or device and what stands in the way of reading it as a disk: a
+// directory, or a pipe (tracks are read by position). A plain file of any size is read, and
+// one that does not exist is no problem here either: the reads report a read past its end as
+// sector not found, and a file that cannot be opened as a drive that is not ready.
+DiskSource disk_check_source(int drive);

@@ -3,18 +3,15 @@
 // apply unchanged: a read past the end is "sector not found".
 #include "disk.h"
 
+#include "file_handle.h"
+#include "file_identity.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 struct DiskGeometry {
     std::uint32_t heads;
@@ -141,4 +138,24 @@ void disk_select_image(const char* path)
 void disk_release()
 {
     disk_state = DiskImageState{};
+}
+
+DiskSource disk_check_source(int drive)
+{
+    DiskSource source{source_path(drive), ""};
+    const FileFacts facts = file_facts(source.path.c_str());
+    switch (facts.kind) {
+    case FileKind::directory:
+        source.problem = "a directory, not a disk image";
+        break;
+    case FileKind::pipe:
+        source.problem = "a pipe, not a disk image: its tracks are read by position";
+        break;
+    // A file of any size is read: one cut short, or of an odd size, is what is left of a
+    // failing disk, and its tracks up to the cut are still worth copying.
+    case FileKind::regular:
+    case FileKind::missing:
+    case FileKind::other: break;
+    }
+    return source;
 }

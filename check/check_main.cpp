@@ -1,14 +1,17 @@
 #include "check_main.h"
 
 #include "blorb_map.h"
-#include "check_failure.h"
+#include "command_line.h"
+#include "failure.h"
+#include "file_handle.h"
+#include "file_identity.h"
+#include "standard_streams.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -24,12 +27,6 @@ constexpr std::uint32_t first_chunk_size = buffer_size - header_size;
 constexpr std::size_t version_offset = 0x00;
 constexpr std::size_t file_length_offset = 0x1A;
 constexpr std::size_t checksum_offset = 0x1C;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-// Closed on every path, so a copy abandoned by a failure keeps what was written to it.
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 using StoryHeaderBytes = std::array<std::uint8_t, header_size>;
 
@@ -51,16 +48,6 @@ unsigned length_shift(std::uint8_t version)
     return 3;
 }
 
-FileHandle open_file(const char* path, const char* mode, const char* operation)
-{
-    errno = 0;
-    FileHandle file(std::fopen(path, mode));
-    if (!file) {
-        fail_operation(operation);
-    }
-    return file;
-}
-
 void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, const char* operation)
 {
     errno = 0;
@@ -69,20 +56,24 @@ void write_block(std::FILE* file, const std::uint8_t* bytes, std::size_t count, 
     }
 }
 
-void close_file(FileHandle& file, const char* operation)
+// The short read of a chunk of story data: the failure line of the read, then the counts.
+[[noreturn]] void fail_short_read(std::size_t bytes_read, std::size_t bytes_expected)
 {
-    errno = 0;
-    if (std::fclose(file.release()) != 0) {
-        fail_operation(operation);
-    }
+    fail_message("fread: story data: %s\nGot %d bytes expected %d\n", error_description(errno),
+                 static_cast<int>(bytes_read), static_cast<int>(bytes_expected));
 }
+
+#define CHECK_USAGE_TEXT                                                                          \
+    "usage: %s story-file\n\n"                                                                    \
+    "CHECK version 7/2 - verify Infocom story files. By Zorvath\n"                               \
+    "Works with V1 to V8 Infocom games.\n"
 
 // A header without a length leaves it to the user; the size typed is in bytes and is
 // rounded down to whole header units. Nothing numeric keeps the length 0.
 std::uint32_t ask_story_length(unsigned shift)
 {
-    std::printf("Story has no file size in the header\nEnter file size:\n");
-    std::fflush(stdout);
+    print_out("Story has no file size in the header\nEnter file size:\n");
+    flush_standard_output();
     long typed = 0;
     if (std::scanf("%ld", &typed) != 1) {
         return 0;
@@ -92,13 +83,21 @@ std::uint32_t ask_story_length(unsigned shift)
 
 int check_story(int argc, char** argv)
 {
+    if (answer_info_request(argc, argv, "check", CHECK_USAGE_TEXT)) {
+        return 0;
+    }
     if (argc < 2) {
-        fail_usage(argc > 0 && argv[0] != nullptr ? argv[0] : "check");
+        fail_message(CHECK_USAGE_TEXT, program_name(argc, argv, "check"));
     }
     const char* story_path = argv[1];
     const char* copy_path = argc > 2 ? argv[2] : nullptr;
 
     FileHandle story = open_file(story_path, "rb", "fopen: input file");
+    // Creating the copy would empty the story before it is read: a copy path naming the story
+    // (through a link too) is refused while nothing is opened for writing.
+    if (copy_path != nullptr && same_file(story_path, copy_path)) {
+        fail_message("%s: the copy would overwrite the story file\n", copy_path);
+    }
     StoryHeaderBytes header{};
     errno = 0;
     std::size_t header_read = std::fread(header.data(), 1, header.size(), story.get());
@@ -109,11 +108,11 @@ int check_story(int argc, char** argv)
     if (in_blorb) {
         const BlorbReading reading = read_blorb_map(story.get());
         if (!reading.problem.empty()) {
-            fail_message(reading.problem.c_str());
+            fail_message("%s\n", reading.problem.c_str());
         }
         const BlorbStory found = find_story_chunk(reading.map);
         if (!found.problem.empty()) {
-            fail_message(found.problem.c_str());
+            fail_message("%s\n", found.problem.c_str());
         }
         header.fill(0);
         story_left = found.length;
@@ -168,9 +167,9 @@ int check_story(int argc, char** argv)
     }
 
     if (checksum == required_checksum) {
-        std::printf("Checksum OK\n");
+        print_out("Checksum OK\n");
     } else {
-        std::printf("Checksum bad! actual checksum = %04x, required checksum = %04x\n",
+        print_out("Checksum bad! actual checksum = %04x, required checksum = %04x\n",
                     static_cast<unsigned>(checksum), static_cast<unsigned>(required_checksum));
     }
 
@@ -178,7 +177,7 @@ int check_story(int argc, char** argv)
     if (copy) {
         close_file(copy, "fclose: output file");
     }
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
 }
 
@@ -193,7 +192,7 @@ int run_check(int argc, char** argv)
 #endif
     try {
         return check_story(argc, argv);
-    } catch (const ProgramExit& exit) {
-        return exit.status;
+    } catch (const ToolFailure&) {
+        return check_failure_status;
     }
 }

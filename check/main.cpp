@@ -1,6 +1,9 @@
 #include "check_main.h"
+#include "standard_descriptors.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv)
 {
-    return run_check(argc, argv);
+    ensure_standard_descriptors();
+    return close_standard_output(run_check(argc, argv), check_failure_status);
 }

@@ -1,11 +1,13 @@
 #include "gif_writer.h"
 
-#include "failure.h"
+#include "file_handle.h"
+#include "picconv_failure.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -72,10 +74,6 @@ void note_run(uint16_t prefix, uint8_t byte, uint16_t code)
 // Reused for every sub-block and never cleared: put_code clears the bits it fills.
 uint8_t sub_block[256 + 2];  // two spare bytes: a code is put through a three-byte window
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // Converting again into the same directory is the common case. Emptying an existing
 // file makes some file systems (ext4) write its old blocks out when it is closed, which
 // costs more than converting a small picture; writing over it and cutting it to the new
@@ -96,9 +94,9 @@ std::FILE* open_output(const char* name, bool* in_place)
     return std::fopen(name, "wb");
 }
 
-// The bytes of an existing file past the new picture's end go. Like the closing of the
-// file this is not checked: a GIF ends at its trailer byte, and readers ignore anything
-// after it.
+// The bytes of an existing file past the new picture's end go. This is not checked: a GIF
+// ends at its trailer byte, and readers ignore anything after it. (A write that fails in
+// the flush made here fails again, and is reported, when the file is closed.)
 void cut_to_length(std::FILE* file)
 {
 #ifdef ZTOOLS_REPLACE_IN_PLACE
@@ -362,12 +360,18 @@ void pack_pixels(std::FILE* file, const PictureImage& image, uint16_t bits)
     chain_release();
 }
 
-void emit_gif_file(int16_t number, const PictureImage& image)
+std::string gif_file_name(int16_t number)
 {
     char name[32];
     std::snprintf(name, sizeof name, "pix%03d.gif", number);
+    return name;
+}
+
+void emit_gif_file(int16_t number, const PictureImage& image)
+{
+    const std::string name = gif_file_name(number);
     bool in_place = false;
-    std::unique_ptr<std::FILE, FileCloser> file(open_output(name, &in_place));
+    FileHandle file(open_output(name.c_str(), &in_place));
     if (!file)
         fail_operation("fopen");
     put_bytes(file.get(), 6, "GIF89a");
@@ -384,4 +388,5 @@ void emit_gif_file(int16_t number, const PictureImage& image)
     put_u8(file.get(), 0x3B);
     if (in_place)
         cut_to_length(file.get());
+    close_file(file, "fclose");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Packs LZW codes, least significant bit first, into 255-byte data sub-blocks.
 struct CodePacker {
@@ -14,7 +15,11 @@ struct CodePacker {
     uint16_t bit_position;   // in the sub-block buffer: 8 when empty, behind the size byte
 };
 
-// Writes "pix%03d.gif" for the picture number into the current directory.
+// "pix%03d.gif" for the picture number.
+std::string gif_file_name(int16_t number);
+
+// Writes the file gif_file_name names into the current directory. A failed close is a
+// failure like a failed write ("fclose").
 void emit_gif_file(int16_t number, const PictureImage& image);
 
 // The colour table bits b: enough for the colour count, and raised (to at most 8) when

@@ -1,6 +1,10 @@
+#include "picconv_failure.h"
 #include "picconv_main.h"
+#include "standard_descriptors.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv)
 {
-    return run_picconv(argc, argv);
+    ensure_standard_descriptors();
+    return close_standard_output(run_picconv(argc, argv), failure_status);
 }

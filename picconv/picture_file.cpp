@@ -1,6 +1,7 @@
 #include "picture_file.h"
 
-#include "failure.h"
+#include "picconv_failure.h"
+#include "standard_streams.h"
 #include "gif_writer.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ std::vector<PictureEntry> load_directory(std::FILE* file)
     get_u16le(file);
     get_u16le(file);
 
-    std::printf("Total number of images is %d.\n", static_cast<int>(header.picture_count));
+    print_out("Total number of images is %d.\n", static_cast<int>(header.picture_count));
 
     if (header.picture_count > max_directory_entries)
         fail_memory();
@@ -147,25 +148,29 @@ void convert_picture(std::FILE* file, const PictureEntry& entry)
     image.has_transparency = entry.flags & 1;
     image.transparent_index = image.has_transparency ? entry.flags >> 12 : 0;
 
-    std::printf("pic %03d   size %3d x %3d   %2d colours   colour map ", entry.number, entry.width, entry.height,
+    print_out("pic %03d   size %3d x %3d   %2d colours   colour map ", entry.number, entry.width, entry.height,
                 image.colours);
     if (entry.colour_map_offset != 0)
-        std::printf("$%05lx", static_cast<unsigned long>(entry.colour_map_offset));
+        print_out("$%05lx", static_cast<unsigned long>(entry.colour_map_offset));
     else
-        std::printf("------");
+        print_out("------");
     if (image.has_transparency)
-        std::printf("   transparent is %u\n", static_cast<unsigned>(image.transparent_index));
+        print_out("   transparent is %u\n", static_cast<unsigned>(image.transparent_index));
     else
-        std::printf("\n");
+        print_out("\n");
 
     if (entry.data_offset == 0)
         return;
 
-    // The GIF fields are unsigned 16-bit, so a "negative" dimension is a large one.
+    // The buffer holds width x height pixels, a signed product of the two signed fields: a
+    // picture with one negative dimension cannot be allocated. The GIF fields are unsigned
+    // 16-bit, so the file of a picture with both negative would claim the unsigned product,
+    // which is always above the limit (2^30 pixels at least): that too is refused.
+    const int32_t signed_pixels = int32_t{entry.width} * int32_t{entry.height};
     image.width = static_cast<uint16_t>(entry.width);
     image.height = static_cast<uint16_t>(entry.height);
     const uint32_t pixels = static_cast<uint32_t>(image.width) * image.height;
-    if (pixels > max_picture_pixels)
+    if (signed_pixels < 0 || pixels > max_picture_pixels)
         fail_memory();
     try {
         image.pixels.assign(pixels, 0);

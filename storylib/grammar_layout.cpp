@@ -1,6 +1,7 @@
 #include "grammar_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -202,6 +203,17 @@ struct SearchMemo {
     std::unordered_map<uint64_t, std::unordered_map<uint32_t, std::vector<uint32_t>>> entries;
     // For dictionaries too large for the lists: the first match of each value asked for.
     std::unordered_map<uint64_t, uint32_t> first_matches;
+    // The preposition table, read as far as the look-ups so far needed: every grammar
+    // token names its preposition by number, and a scan from the table's start for each
+    // would cost a damaged story's whole table per token.
+    struct PrepositionIndex {
+        bool started = false;
+        uint32_t table = 0;
+        bool byte_numbers = false;
+        uint32_t next_entry = 0;    // address of the first entry not read yet
+        uint32_t entries_left = 0;  // entries not read yet
+        std::array<int32_t, 256> first_word{};  // word of the first entry with the number; -1 none
+    } prepositions;
 };
 SearchMemo search_memo;
 
@@ -233,7 +245,7 @@ bool entry_matches(uint32_t entry, uint32_t mask, ParserType type, uint32_t& val
 void print_word_at(uint32_t address)
 {
     print_formatted("\"");
-    decode_zstring(address);
+    print_grammar_word(address);
     print_formatted("\"");
 }
 
@@ -327,6 +339,7 @@ DictionarySearchMemo::DictionarySearchMemo()
     if (search_memo.users++ == 0) {
         search_memo.entries.clear();
         search_memo.first_matches.clear();
+        search_memo.prepositions.started = false;
     }
 }
 
@@ -335,6 +348,7 @@ DictionarySearchMemo::~DictionarySearchMemo()
     if (--search_memo.users == 0) {
         search_memo.entries.clear();
         search_memo.first_matches.clear();
+        search_memo.prepositions.started = false;
     }
 }
 
@@ -470,14 +484,55 @@ void print_dictionary_words(uint32_t value, uint32_t word_address, uint32_t mask
 
 void print_preposition(uint32_t number, bool byte_preposition_numbers, uint32_t preposition_table_start)
 {
-    uint32_t address = preposition_table_start;
-    uint32_t count = fetch_word(address);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t word = fetch_word(address);
-        uint32_t entry_number = byte_preposition_numbers ? fetch_byte(address) : fetch_word(address);
-        if (entry_number == number) {
-            decode_zstring(word);
-            return;
+    SearchMemo::PrepositionIndex& index = search_memo.prepositions;
+    if (search_memo.users == 0 || number >= index.first_word.size()) {
+        uint32_t address = preposition_table_start;
+        uint32_t count = fetch_word(address);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t word = fetch_word(address);
+            uint32_t entry_number = byte_preposition_numbers ? fetch_byte(address) : fetch_word(address);
+            if (entry_number == number) {
+                print_grammar_word(word);
+                return;
+            }
         }
+        return;
     }
+    // The entries are read in table order, each once, and only as far as the first entry
+    // of the number asked for: the same entries a scan from the start would read.
+    if (!index.started || index.table != preposition_table_start || index.byte_numbers != byte_preposition_numbers) {
+        index.started = true;
+        index.table = preposition_table_start;
+        index.byte_numbers = byte_preposition_numbers;
+        index.next_entry = preposition_table_start;
+        index.entries_left = fetch_word(index.next_entry);
+        index.first_word.fill(-1);
+    }
+    while (index.first_word[number] < 0 && index.entries_left > 0) {
+        --index.entries_left;
+        uint32_t word = fetch_word(index.next_entry);
+        uint32_t entry_number = byte_preposition_numbers ? fetch_byte(index.next_entry) : fetch_word(index.next_entry);
+        if (entry_number < index.first_word.size() && index.first_word[entry_number] < 0)
+            index.first_word[entry_number] = static_cast<int32_t>(word);
+    }
+    if (index.first_word[number] >= 0)
+        print_grammar_word(static_cast<uint32_t>(index.first_word[number]));
+}
+
+void print_grammar_word(uint32_t address)
+{
+    decode_dictionary_word(address, text_bytes());
+}
+
+GrammarLineBudget start_line_budget()
+{
+    return {story.story_size};
+}
+
+void spend_line_bytes(GrammarLineBudget& budget, uint32_t size)
+{
+    const uint64_t spent = std::max<uint64_t>(size, 1);
+    if (spent > budget.bytes_left)
+        fatal("\nFatal: grammar table lists more lines than the story holds\n");
+    budget.bytes_left -= spent;
 }

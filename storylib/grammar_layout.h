@@ -47,3 +47,20 @@ uint32_t grammar_line_action(uint32_t line, ParserType type);
 // The address of the grammar block of the verb at verb_index (verb number 255 - index).
 uint32_t grammar_block(uint32_t verb_table_start, uint32_t verb_index);
 void print_preposition(uint32_t number, bool byte_preposition_numbers, uint32_t preposition_table_start);
+// A word a grammar names (a verb, a preposition, a token's word) is a dictionary word: it
+// is decoded as the dictionary report decodes an entry, from the dictionary's text bytes
+// alone and without abbreviations, so that a damaged table pointing at a string without an
+// end bit prints a few characters rather than the rest of the story.
+void print_grammar_word(uint32_t address);
+
+// A damaged grammar may have every verb name the same block of lines, or every record the
+// same table of entries: listed for each, they would print without practical limit. The
+// lines of a real grammar lie one after another, so what one listing or walk goes through
+// fits in the story; one that goes through more lines than that fails ("\nFatal: grammar
+// table lists more lines than the story holds\n").
+struct GrammarLineBudget {
+    uint64_t bytes_left;
+};
+GrammarLineBudget start_line_budget();
+// A line of size 0 counts as one byte.
+void spend_line_bytes(GrammarLineBudget& budget, uint32_t size);

@@ -61,7 +61,7 @@ void print_gv2_token(uint32_t type, uint32_t data, uint32_t attribute_names)
         break;
     case 2: {
         uint32_t word = data;
-        decode_zstring(word);
+        print_grammar_word(word);
         break;
     }
     case 3: print_formatted("noun = [parse $%04x]", data); break;
@@ -78,7 +78,7 @@ void print_inform_verb(uint32_t verb, ParserType type)
     if (word == 0)
         print_formatted("no-verb");
     else
-        decode_zstring(word);
+        print_grammar_word(word);
 }
 
 // A walk over the grammar lines of every verb in table order: each next_grammar_line
@@ -91,11 +91,12 @@ struct GrammarLineWalk {
     uint32_t lines_left;  // lines of the current block from the line reached on
     uint32_t line;
     uint32_t verb;
+    GrammarLineBudget budget;
 };
 
 GrammarLineWalk start_line_walk(uint32_t verb_table_start, uint32_t verb_count, ParserType type)
 {
-    return {verb_table_start, verb_count, type, 0, 0, 0, 0};
+    return {verb_table_start, verb_count, type, 0, 0, 0, 0, start_line_budget()};
 }
 
 bool next_grammar_line(GrammarLineWalk& walk)
@@ -112,6 +113,7 @@ bool next_grammar_line(GrammarLineWalk& walk)
         walk.line = address;
         walk.verb = 255 - walk.next_verb++;
     }
+    spend_line_bytes(walk.budget, grammar_line_size(walk.line, walk.type));
     return true;
 }
 
@@ -371,6 +373,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
 {
     bool printed = false;
     if (type == ParserType::infocom_v6) {
+        GrammarLineBudget budget = start_line_budget();
         for (uint32_t i = 0; i < verb_count; ++i) {
             uint32_t record = verb_table_start + 8 * i;
             uint32_t address = record;
@@ -392,6 +395,7 @@ void list_lines_for_action(uint32_t action, uint32_t verb_table_start, uint32_t 
                 uint32_t entry = table;
                 uint32_t count = fetch_word(entry);
                 for (uint32_t e = 0; e < count; ++e, entry += entry_size) {
+                    spend_line_bytes(budget, entry_size);
                     uint32_t first = entry;
                     if (fetch_word(first) != action)
                         continue;

@@ -17,7 +17,7 @@ void print_verb_word(uint32_t verb, ParserType type)
     if (word == 0)
         print_formatted("no-verb");
     else
-        decode_zstring(word);
+        print_grammar_word(word);
 }
 
 void print_v6_line(uint32_t entry, uint32_t record, uint32_t object_count)
@@ -31,7 +31,7 @@ void print_v6_line(uint32_t entry, uint32_t record, uint32_t object_count)
             uint32_t preposition = fetch_word(address);
             fetch_word(address);
             if (preposition != 0) {
-                decode_zstring(preposition);
+                print_grammar_word(preposition);
                 print_formatted(" ");
             }
             print_formatted("OBJ");
@@ -104,7 +104,8 @@ uint32_t print_line_bytes(uint32_t line, ParserType type)
     return size;
 }
 
-void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, const char* heading)
+void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, const char* heading,
+                       GrammarLineBudget& budget)
 {
     print_formatted("%s", heading);
     uint32_t address = table;
@@ -112,6 +113,7 @@ void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, c
     uint32_t words = object_count == 1 ? 3 : 5;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = address;
+        spend_line_bytes(budget, 2 * words);
         print_formatted("    [");
         for (uint32_t w = 0; w < words; ++w)
             print_formatted(w == 0 ? "%04x" : " %04x", fetch_word(address));
@@ -123,6 +125,7 @@ void print_entry_table(uint32_t table, uint32_t record, uint32_t object_count, c
 
 void report_v6_tables(const GrammarLayout& layout)
 {
+    GrammarLineBudget budget = start_line_budget();
     for (uint32_t i = 0; i < layout.verb_count; ++i) {
         uint32_t record = layout.verb_table_start + 8 * i;
         print_formatted("\n%3u. @ $%04x, verb = ", i, record);
@@ -137,9 +140,9 @@ void report_v6_tables(const GrammarLayout& layout)
         print_formatted("] ");
         print_grammar_line(record, record, ParserType::infocom_v6, 0, false, 0, 0);
         if (words[2] != 0)
-            print_entry_table(words[2], record, 1, "\n    One object entries:\n");
+            print_entry_table(words[2], record, 1, "\n    One object entries:\n", budget);
         if (words[3] != 0)
-            print_entry_table(words[3], record, 2, "\n    Two object entries:\n");
+            print_entry_table(words[3], record, 2, "\n    Two object entries:\n", budget);
     }
 }
 
@@ -172,14 +175,17 @@ void report_parse_tables(const GrammarLayout& layout, uint32_t attribute_names)
         report_v6_tables(layout);
         return;
     }
+    GrammarLineBudget budget = start_line_budget();
     for (uint32_t i = 0; i < layout.verb_count; ++i) {
         uint32_t address = grammar_block(layout.verb_table_start, i);
         uint32_t lines = fetch_byte(address);
         uint32_t verb = 255 - i;
-        print_formatted("\n%3u. %u entr%s, verb = ", verb, lines, lines == 1 ? "y" : "ies");
+        // Signed: the 257th verb of a damaged table is number -1.
+        print_formatted("\n%3d. %u entr%s, verb = ", static_cast<int>(verb), lines, lines == 1 ? "y" : "ies");
         print_dictionary_words(verb, 0, 0x40, layout.parser_type);
         print_formatted("\n");
         for (uint32_t line = 0; line < lines; ++line) {
+            spend_line_bytes(budget, grammar_line_size(address, layout.parser_type));
             uint32_t size = print_line_bytes(address, layout.parser_type);
             print_grammar_line(address, verb, layout.parser_type, 0, layout.byte_preposition_numbers,
                                layout.preposition_table_start, attribute_names);

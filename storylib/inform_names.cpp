@@ -11,6 +11,7 @@
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "seekable_file.h"
 #include "story_file.h"
 #include "text_decoder.h"
 
@@ -26,6 +27,7 @@ constexpr std::size_t longest_name = 79;
 constexpr long highest_attribute = 47;
 constexpr long highest_property = 63;
 constexpr long highest_global = 239;
+constexpr long largest_symbol_file = 4L * 1024 * 1024;
 
 enum class SymbolKind { ignored, accepted, attribute, global, property };
 
@@ -153,6 +155,17 @@ void read_symbol_file(const char* path)
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file)
         return;
+    // Two passes need a file that can be read again, and a bounded one: a real symbol
+    // file has a few hundred lines, and a device such as /dev/zero never ends.
+    std::FILE* opened = file.release();
+    const SeekableResult readable = make_seekable(opened, largest_symbol_file, true);
+    file.reset(opened);
+    if (readable == SeekableResult::directory)
+        fatal("\nFatal: symbol file is a directory\n");
+    if (readable == SeekableResult::too_long)
+        fatal("\nFatal: symbol file longer than 4 MB\n");
+    if (readable == SeekableResult::failed)
+        fatal("\nFatal: symbol file read error\n");
 
     SymbolTable table;
     try {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "fatal.h"
 #include "story_file.h"
 
 OutputFormatter formatter;
@@ -76,10 +77,12 @@ void load_unicode_table()
 // A listing is tens of thousands of lines: held, they go out a few kilobytes a write.
 constexpr size_t held_output_bytes = 16384;
 
+// After a failed write nothing more goes to standard output: the failure is reported
+// once, and the fatal path's own flush writes nothing.
 void write_text(const char* text, size_t length)
 {
-    if (length > 0)
-        std::fwrite(text, 1, length, stdout);
+    if (length > 0 && !formatter.output_failed && std::fwrite(text, 1, length, stdout) != length)
+        fail_standard_output();
 }
 
 // The current line stays, alone at the start of the buffer.
@@ -344,7 +347,8 @@ void print_formatted(const char* format, ...)
         va_end(arguments);
         if (formatter.display_width == 0) {
             write_ended_lines();
-            std::putchar(c);
+            if (!formatter.output_failed && std::putchar(c) == EOF)
+                fail_standard_output();
         } else if (c != 0) {
             put_char(c);
         }
@@ -582,7 +586,8 @@ void hold_output_lines()
 void flush_output()
 {
     write_ended_lines();
-    std::fflush(stdout);
+    if (!formatter.output_failed && std::fflush(stdout) != 0)
+        fail_standard_output();
 }
 
 void discard_pending_line()

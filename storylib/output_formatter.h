@@ -18,6 +18,7 @@ struct OutputFormatter {
     int column = 1;                // 1-based column of the next character
     int indent_column = 0;         // continuation lines start here; 0 = none
     bool line_start_pending = true;
+    bool output_failed = false;    // a write to standard output failed: nothing more is written
 };
 
 extern OutputFormatter formatter;
@@ -45,7 +46,7 @@ void print_extra_char(int c);
 void hold_output_lines();
 // Writes the lines that have ended (never the unfinished one) and flushes standard
 // output: before anything else is written to standard output or standard error, and
-// at the end of a run.
+// at the end of a run. A failed write is fatal (fail_standard_output).
 void flush_output();
 
 // The unfinished line was never written; a fatal failure drops it.

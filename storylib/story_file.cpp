@@ -6,6 +6,7 @@
 
 #include "fatal.h"
 #include "output_formatter.h"
+#include "seekable_file.h"
 #include "text_decoder.h"
 
 StoryHeader story_header;
@@ -18,6 +19,11 @@ constexpr const char* not_found_message = "\nFatal: game file not found\n";
 constexpr const char* read_error_message = "\nFatal: game file read error\n";
 constexpr const char* wrong_version_message = "\nFatal: wrong game or version\n";
 constexpr const char* no_memory_message = "\nFatal: insufficient memory\n";
+constexpr const char* directory_message = "\nFatal: game file is a directory\n";
+constexpr const char* too_long_message = "\nFatal: game file longer than 512 KB\n";
+
+// The longest story of any version: 65,535 length units of 8 bytes, within 512 KB.
+constexpr long largest_story_bytes = 512 * 1024;
 
 #ifdef SMALL_MEMORY_MODEL
 // The real-mode build cannot allocate more than 64 KB in one piece; the resident block
@@ -51,8 +57,8 @@ void read_page(uint32_t page, uint8_t* buffer)
     // A walk through the code reads page after page: the file is already there, and a
     // seek would cost a system call a page.
     const long offset = static_cast<long>(story.container_offset + static_cast<uint64_t>(page) * page_size);
-    if (story.read_position != offset)
-        std::fseek(story.file.get(), offset, SEEK_SET);
+    if (story.read_position != offset && std::fseek(story.file.get(), offset, SEEK_SET) != 0)
+        fatal(read_error_message);
     story.read_position = -1;
     if (std::fread(buffer, 1, wanted, story.file.get()) != wanted)
         fatal(read_error_message);
@@ -88,7 +94,9 @@ CachePage& find_page(uint32_t page)
 void open_blorb_story()
 {
     uint8_t head[12];
-    const std::size_t got = std::fread(head, 1, sizeof head, story.file.get());
+    std::size_t got = 0;
+    if (std::fseek(story.file.get(), 0, SEEK_SET) == 0)
+        got = std::fread(head, 1, sizeof head, story.file.get());
     story.read_position = -1;
     if (!is_blorb_signature(head, got))
         return;
@@ -112,6 +120,17 @@ void open_story(const char* path)
     story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
+    // A story through a pipe is read whole first; a plain story file longer than a story
+    // can be is read as usual (its tail is never reached).
+    std::FILE* file = story.file.release();
+    const SeekableResult result = make_seekable(file, largest_story_bytes, false);
+    story.file.reset(file);
+    if (result == SeekableResult::directory)
+        fatal(directory_message);
+    if (result == SeekableResult::too_long)
+        fatal(too_long_message);
+    if (result == SeekableResult::failed)
+        fatal(read_error_message);
     open_blorb_story();
 }
 

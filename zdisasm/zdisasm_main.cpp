@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,19 +25,19 @@
 
 namespace {
 
-void print_usage(const char* program)
+void print_usage(const char* program, std::FILE* stream)
 {
-    std::fprintf(stderr, "usage: %s [options...] story-file [story-file...]\n\n", program);
-    std::fputs("zdisasm version 7/3 - disassemble Infocom story files. By Zorvath\n", stderr);
-    std::fputs("Works with V1 to V8 Infocom games.\n\n", stderr);
-    std::fputs("\t-a   generate alternate syntax used by Inform\n", stderr);
-    std::fputs("\t-d   dump hex of opcodes and data\n", stderr);
-    std::fputs("\t-g   turn off grammar for action routines\n", stderr);
-    std::fputs("\t-n   use addresses instead of labels\n", stderr);
-    std::fputs("\t-w n display width (0 = no wrap)\n", stderr);
-    std::fputs("\t-s   Symbolic mode (Inform 6+ only)\n", stderr);
-    std::fputs("\t-u <file> Read user symbol table, implies -s for Inform games\n", stderr);
-    std::fputs("\t-S n Dump high strings only, starting at address n\n", stderr);
+    std::fprintf(stream, "usage: %s [options...] story-file [story-file...]\n\n", program);
+    std::fputs("zdisasm version 7/3 - disassemble Infocom story files. By Zorvath\n", stream);
+    std::fputs("Works with V1 to V8 Infocom games.\n\n", stream);
+    std::fputs("\t-a   generate alternate syntax used by Inform\n", stream);
+    std::fputs("\t-d   dump hex of opcodes and data\n", stream);
+    std::fputs("\t-g   turn off grammar for action routines\n", stream);
+    std::fputs("\t-n   use addresses instead of labels\n", stream);
+    std::fputs("\t-w n display width (0 = no wrap)\n", stream);
+    std::fputs("\t-s   Symbolic mode (Inform 6+ only)\n", stream);
+    std::fputs("\t-u <file> Read user symbol table, implies -s for Inform games\n", stream);
+    std::fputs("\t-S n Dump high strings only, starting at address n\n", stream);
 }
 
 void reset_program_state()
@@ -175,6 +176,15 @@ int run_zdisasm(int argc, char** argv)
     // The usage line names the program as it was invoked; a platform that gives no
     // first word gets the plain name.
     const char* program = (argc > 0 && argv != nullptr && argv[0] != nullptr) ? argv[0] : "zdisasm";
+    // The usual two questions, asked alone, are answered on standard output.
+    if (argc == 2 && argv[1] != nullptr && std::strcmp(argv[1], "--help") == 0) {
+        print_usage(program, stdout);
+        return finish_standard_output(0);
+    }
+    if (argc == 2 && argv[1] != nullptr && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("zdisasm (zstorytools) " ZTOOLS_VERSION "\n", stdout);
+        return finish_standard_output(0);
+    }
     int errors = 0;
     for (;;) {
         const int letter = scan_option(argc, argv, "abdghnsw:S:u:");
@@ -198,7 +208,12 @@ int run_zdisasm(int argc, char** argv)
             listing_options.symbolic = true;
             break;
         case 'u':
-            read_symbol_file(option_argument);
+            // Read at once, before any story, so its failures end the run here.
+            try {
+                read_symbol_file(option_argument);
+            } catch (const ProgramExit& exit) {
+                return finish_standard_output(exit.status);
+            }
             listing_options.symbolic = true;
             break;
         case 'w':
@@ -213,7 +228,7 @@ int run_zdisasm(int argc, char** argv)
         }
     }
     if (errors != 0 || arg_index >= argc) {
-        print_usage(program);
+        print_usage(program, stderr);
         return 1;
     }
     inform_syntax = listing_options.alternate_syntax;
@@ -234,6 +249,5 @@ int run_zdisasm(int argc, char** argv)
     if (story.file != nullptr) {
         close_story();
     }
-    flush_output();
-    return status;
+    return finish_standard_output(status);
 }

@@ -1,6 +1,8 @@
 #include "zreport_main.h"
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv)
 {
+    ensure_standard_descriptors();
     return run_zreport(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -27,25 +28,25 @@ namespace {
 
 constexpr const char* option_letters = "hafiotgmdsbc:w:u:";
 
-void print_usage(const char* program)
+void print_usage(const char* program, std::FILE* stream)
 {
-    std::fprintf(stderr, "usage: %s [options...] story-file [story-file...]\n\n", program);
-    std::fputs("zreport version 7/3 - display Infocom story file information. By Zorvath\n", stderr);
-    std::fputs("Works with V1 to V8 Infocom games.\n\n", stderr);
-    std::fputs("\t-i   show game information in header (default)\n", stderr);
-    std::fputs("\t-a   show abbreviations\n", stderr);
-    std::fputs("\t-m   show data file map\n", stderr);
-    std::fputs("\t-o   show objects\n", stderr);
-    std::fputs("\t-t   show object tree\n", stderr);
-    std::fputs("\t-g   show verb grammar\n", stderr);
-    std::fputs("\t-d   show dictionary\n", stderr);
-    std::fputs("\t-f   full report (all of the above)\n", stderr);
-    std::fputs("\t-c n number of columns for dictionary display\n", stderr);
-    std::fputs("\t-w n display width (0 = no wrap)\n", stderr);
-    std::fputs("\t-s Display Inform symbolic names in object and grammar displays\n", stderr);
+    std::fprintf(stream, "usage: %s [options...] story-file [story-file...]\n\n", program);
+    std::fputs("zreport version 7/3 - display Infocom story file information. By Zorvath\n", stream);
+    std::fputs("Works with V1 to V8 Infocom games.\n\n", stream);
+    std::fputs("\t-i   show game information in header (default)\n", stream);
+    std::fputs("\t-a   show abbreviations\n", stream);
+    std::fputs("\t-m   show data file map\n", stream);
+    std::fputs("\t-o   show objects\n", stream);
+    std::fputs("\t-t   show object tree\n", stream);
+    std::fputs("\t-g   show verb grammar\n", stream);
+    std::fputs("\t-d   show dictionary\n", stream);
+    std::fputs("\t-f   full report (all of the above)\n", stream);
+    std::fputs("\t-c n number of columns for dictionary display\n", stream);
+    std::fputs("\t-w n display width (0 = no wrap)\n", stream);
+    std::fputs("\t-s Display Inform symbolic names in object and grammar displays\n", stream);
     std::fputs("\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n",
-               stderr);
-    std::fputs("\t-b   show story identity (IFID) and Blorb resources\n", stderr);
+               stream);
+    std::fputs("\t-b   show story identity (IFID) and Blorb resources\n", stream);
 }
 
 // Decimal as the option's number; text that is not a number gives 0.
@@ -96,6 +97,15 @@ void report_story(const char* path, const ReportSettings& settings)
 int run(int argc, char** argv)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "zreport";
+    // The usual two questions, asked alone, are answered on standard output.
+    if (argc == 2 && argv[1] != nullptr && std::strcmp(argv[1], "--help") == 0) {
+        print_usage(program, stdout);
+        return 0;
+    }
+    if (argc == 2 && argv[1] != nullptr && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("zreport (zstorytools) " ZTOOLS_VERSION "\n", stdout);
+        return 0;
+    }
     ReportSettings settings;
     ReportSelection& s = settings.selection;
     int errors = 0;
@@ -124,7 +134,7 @@ int run(int argc, char** argv)
         }
     }
     if (errors != 0 || arg_index >= argc) {
-        print_usage(program);
+        print_usage(program, stderr);
         return failure_status;
     }
     if (!s.show_abbreviations && !s.show_header && !s.show_objects && !s.show_tree && !s.show_grammar
@@ -175,6 +185,5 @@ int run_zreport(int argc, char** argv)
         status = exit.status;
     }
     close_story();
-    flush_output();
-    return status;
+    return finish_standard_output(status);
 }

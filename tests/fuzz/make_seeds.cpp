@@ -108,7 +108,7 @@ void check_seeds(const fs::path& dir)
     write_bytes((dir / "truncated.z5").string(), truncated);
     write_bytes((dir / "wrapped.zblorb").string(), wrap_story(craft_story(2100, 5, 4, 2), "").bytes);
     std::vector<uint8_t> cut = wrap_story(craft_story(1500, 3, 2, 6), "").bytes;
-    cut.resize(cut.size() - 300);
+    cut.erase(cut.end() - 300, cut.end());
     write_bytes((dir / "cut.zblorb").string(), cut);
 }
 
@@ -139,6 +139,18 @@ void bootcopy_seeds(const fs::path& dir)
     }
 }
 
+// Symbol files: every kind of line, numbers in the three bases, a name too long, a line
+// longer than a read.
+void symbol_seeds(const fs::path& dir)
+{
+    const std::string plain = "attribute 3 light\nproperty 0x5 weight\nglobal 010 score\nG 1 turns\n"
+                              "label 1 x\nroutine 2 y\nattribute 3 lamp\n";
+    const std::string odd = "a -1 minus\np 999 far\ng 0 x extra\n\t a 7 " + std::string(100, 'n') + "\n" +
+                            std::string(300, 'w') + " 4 long\r\na 2 cr\r\n";
+    write_bytes((dir / "plain.sym").string(), std::vector<uint8_t>(plain.begin(), plain.end()));
+    write_bytes((dir / "odd.sym").string(), std::vector<uint8_t>(odd.begin(), odd.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,11 +160,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path root = argv[1];
-    for (const char* corpus : {"story", "picture", "check", "bootcopy"})
+    for (const char* corpus : {"story", "picture", "check", "bootcopy", "symbol"})
         fs::create_directories(root / corpus);
     story_seeds(root / "story");
     picture_seeds(root / "picture");
     check_seeds(root / "check");
     bootcopy_seeds(root / "bootcopy");
+    symbol_seeds(root / "symbol");
     return 0;
 }

@@ -44,6 +44,7 @@ fi
 
 seed_kind() {
     case $1 in
+        fuzz_zreport_u|fuzz_zdisasm_u) echo symbol ;;
         fuzz_zreport_*|fuzz_zdisasm*) echo story ;;
         fuzz_picconv) echo picture ;;
         fuzz_check) echo check ;;
@@ -59,10 +60,9 @@ run_target() {
     mkdir -p "$out_dir/corpus/$target" "$out_dir/findings/$target"
     extra=
     [ "$kind" = story ] && extra=$inform_seeds
-    # A run longer than 60 s on one input is a hang (the slowest damaged stories found, with
-    # tens of thousands of grammar lines, take about 20 s in this build); 2 GB is far above any
-    # legitimate need.
-    "$fuzz_dir/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
+    # The work on an input is linear in its size, and an input is at most 64 KB: a run longer
+    # than 10 s on one is a hang. 2 GB is far above any legitimate need.
+    "$fuzz_dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$out_dir/findings/$target/" \
         "$out_dir/corpus/$target" "$seeds/$kind" $extra \
         >"$out_dir/logs/$target.log" 2>&1 || true

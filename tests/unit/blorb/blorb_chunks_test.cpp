@@ -72,7 +72,7 @@ TEST(BlorbChunks, DescriptionsStopAtAnEntryThatRunsPastTheChunk)
     EXPECT_EQ(all.entries[1].number, 4u);
     EXPECT_EQ(all.entries[1].text, "A bell");
 
-    data.resize(data.size() - 2);  // the second text is cut
+    data.erase(data.end() - 2, data.end());  // the second text is cut
     OpenBlorb cut({{"", 0, "RDes", data}});
     const DescriptionsChunk some = read_descriptions_chunk(cut.file, cut.map);
     EXPECT_FALSE(some.well_formed);

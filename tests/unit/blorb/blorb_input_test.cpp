@@ -67,7 +67,8 @@ void expect_extraction(const std::string& raw, const std::string& blorb, const s
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Checksum OK\n");
     std::vector<uint8_t> story = read_bytes(raw);
-    story.resize(std::min<std::size_t>(story.size(), header_length(story)));
+    if (story.size() > header_length(story))
+        story.erase(story.begin() + header_length(story), story.end());
     EXPECT_TRUE(read_bytes(copy) == story);
 }
 
@@ -106,7 +107,7 @@ TEST(BlorbInput, AStoryChunkCutShortReadsAsACutStory)
 {
     const ScratchDir dir;
     std::vector<uint8_t> story = read_bytes(sample_story);
-    story.resize(0x9000);
+    story.erase(story.begin() + 0x9000, story.end());
     const std::string raw = dir.file("cut.z5");
     write_bytes(raw, story);
     const std::string blorb = dir.file("cut.zblorb");
@@ -143,7 +144,7 @@ TEST(BlorbInput, DamagedBlorbsEndEveryToolWithOneMessage)
     {
         BlorbFile f = wrap_story(story, "");
         const std::size_t full = f.bytes.size();
-        f.bytes.resize(full / 2);
+        f.bytes.erase(f.bytes.begin() + static_cast<long>(full / 2), f.bytes.end());
         cases.push_back({"truncated", f,
                          "Blorb file damaged: the FORM says " + std::to_string(full - 8)
                              + " bytes, but the file ends after " + std::to_string(full / 2 - 8)});
@@ -297,6 +298,35 @@ TEST(BlorbInput, InformGamesIfids)
                                "IFID made from:           release, serial and checksum\n"),
               std::string::npos)
         << library.out;
+}
+
+} // namespace
+
+namespace {
+
+// zreport and zdisasm read a story from a pipe whole first, so a Blorb through a pipe is read
+// as the file would be; check streams its input, and a Blorb, read by offsets, is refused.
+TEST(BlorbInput, ThroughAPipe)
+{
+    const ScratchDir dir;
+    const std::string blorb = dir.file("lantern.zblorb");
+    write_bytes(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
+    // A pipe for certain, whatever the runner does with standard input.
+    const auto through_pipe = [&blorb](const std::string& command) {
+        return run_program("/bin/sh", {"-c", "cat '" + blorb + "' | " + command + " /dev/stdin"});
+    };
+    for (const std::string name : {"zreport", "zdisasm"}) {
+        SCOPED_TRACE(name);
+        const std::string options = name == "zreport" ? "-b -f" : "-d";
+        const RunResult from_file = run_program("/bin/sh", {"-c", tool_path(name) + " " + options + " '" + blorb + "'"});
+        const RunResult from_pipe = through_pipe(tool_path(name) + " " + options);
+        EXPECT_EQ(from_pipe.status, 0) << from_pipe.err;
+        EXPECT_TRUE(replaced(from_pipe.out, "/dev/stdin", blorb) == from_file.out);
+    }
+    const RunResult checked = through_pipe(tool_path("check"));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "");
+    EXPECT_EQ(checked.err, "Blorb file cannot be read: it is not a file that can be positioned\n");
 }
 
 } // namespace

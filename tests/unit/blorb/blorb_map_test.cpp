@@ -110,7 +110,7 @@ TEST(BlorbMap, DamagedFilesAreNamedNeverReadPast)
 {
     const DamageCase cases[] = {
         {"truncated",
-         [](BlorbFile& f) { f.bytes.resize(f.bytes.size() - 10); return f.bytes; },
+         [](BlorbFile& f) { f.bytes.erase(f.bytes.end() - 10, f.bytes.end()); return f.bytes; },
          [](const BlorbFile& f) {
              // The FORM still counts the ten bytes cut off.
              return "Blorb file damaged: the FORM says " + std::to_string(f.bytes.size() + 10 - 8)
@@ -146,7 +146,7 @@ TEST(BlorbMap, DamagedFilesAreNamedNeverReadPast)
          }},
         {"chunk header cut by the FORM's end",
          [](BlorbFile& f) {
-             f.bytes.resize(f.part_offsets[2] + 4);
+             f.bytes.erase(f.bytes.begin() + f.part_offsets[2] + 4, f.bytes.end());
              put32_at(f.bytes, 4, static_cast<uint32_t>(f.bytes.size() - 8));
              return f.bytes;
          },
@@ -158,7 +158,7 @@ TEST(BlorbMap, DamagedFilesAreNamedNeverReadPast)
          [](BlorbFile& f) { put32_at(f.bytes, 4, 3); return f.bytes; },
          [](const BlorbFile&) { return std::string("Blorb file damaged: the FORM length 3 is too small for its type"); }},
         {"empty FORM",
-         [](BlorbFile& f) { f.bytes.resize(12); put32_at(f.bytes, 4, 4); return f.bytes; },
+         [](BlorbFile& f) { f.bytes.erase(f.bytes.begin() + 12, f.bytes.end()); put32_at(f.bytes, 4, 4); return f.bytes; },
          [](const BlorbFile&) { return std::string("Blorb file damaged: no resource index (RIdx): the FORM holds no chunks"); }},
     };
     for (const DamageCase& c : cases) {

@@ -72,7 +72,7 @@ TEST_F(BootcopyDiskImage, StartTracksZeroAndThirtyNine)
 }
 
 // A read reaching past the end of the image fails three times with status 4; the copy keeps
-// the tracks before.
+// the tracks before, and is not made when the first track cannot be read.
 TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
 {
     const std::vector<uint8_t> story = craft_story(20000, 3, 2);
@@ -81,12 +81,13 @@ TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
         std::size_t image_size;
         const char* err;
         std::size_t copied;
+        bool copy_made;
     };
     const Case cases[] = {
-        {7 * 4096 + 4095, "error 4 from drive #0, track #7\n", 4096},  // track 7 one byte short
-        {8 * 4096 + 512, "error 4 from drive #0, track #8\n", 8192},
-        {2000, "error 4 from drive #0, track #6\n", 0},
-        {0, "error 4 from drive #0, track #6\n", 0},
+        {7 * 4096 + 4095, "error 4 from drive #0, track #7\n", 4096, true},  // track 7 one byte short
+        {8 * 4096 + 512, "error 4 from drive #0, track #8\n", 8192, true},
+        {2000, "error 4 from drive #0, track #6\n", 0, false},
+        {0, "error 4 from drive #0, track #6\n", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -95,18 +96,23 @@ TEST_F(BootcopyDiskImage, ReadPastTheEndIsSectorNotFound)
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(read_bytes(copy_path), std::vector<uint8_t>(story.begin(), story.begin() + static_cast<std::ptrdiff_t>(c.copied)));
+        ASSERT_EQ(std::filesystem::exists(copy_path), c.copy_made);
+        if (c.copy_made) {
+            EXPECT_EQ(read_bytes(copy_path), std::vector<uint8_t>(story.begin(), story.begin() + static_cast<std::ptrdiff_t>(c.copied)));
+        }
+        std::filesystem::remove(copy_path);
     }
 }
 
-// An image or device that cannot be opened answers like a drive that is not ready.
+// An image or device that cannot be opened answers like a drive that is not ready; the copy is
+// made only once a track has been read, so none is left behind.
 TEST_F(BootcopyDiskImage, MissingImageIsADriveNotReady)
 {
     const RunResult result = run_program(program_path, {copy_path, "6", "1", scratch.file("no-such-image.img")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "error 128 from drive #1, track #6\n");
-    EXPECT_TRUE(std::filesystem::exists(copy_path));
+    EXPECT_FALSE(std::filesystem::exists(copy_path));
 }
 
 TEST_F(BootcopyDiskImage, ProgramPrintsItsUsageText)

@@ -1,6 +1,6 @@
 // bootcopy run in-process over the memory disk: arguments, the track loop, retries and resets,
 // disk errors and failure reports.
-#include "bootcopy_failure.h"
+#include "failure.h"
 #include "bootcopy_main.h"
 #include "disk_image_builder.h"
 #include "memory_disk.h"
@@ -234,6 +234,9 @@ TEST_F(Bootcopy, LengthFieldBelow2048CopiesEveryTrackWhole)
         EXPECT_EQ(read_bytes(copy_path), expected);
         // The zero filler behind the story adds nothing to its checksum.
         EXPECT_EQ(result.out, "game copied OK\n");
+        // Tracks 6 to 39 make 139,264 bytes, more than a story can be: the next run would
+        // keep this copy rather than replace it.
+        std::filesystem::remove(copy_path);
     }
 }
 
@@ -284,14 +287,20 @@ TEST_F(Bootcopy, ReadFailingThreeTimesIsADiskError)
     }
 }
 
-TEST_F(Bootcopy, FirstTrackUnreadableLeavesAnEmptyFile)
+// The story file is created once the first track is read: a disk that cannot be read leaves
+// no empty copy behind, and an existing file of that name untouched.
+TEST_F(Bootcopy, FirstTrackUnreadableCreatesNoFile)
 {
     // Nothing on the disk: every read is "sector not found".
     const RunResult result = run({copy_path, "6"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error 4 from drive #0, track #6\n");
-    EXPECT_TRUE(std::filesystem::exists(copy_path));
-    EXPECT_TRUE(read_bytes(copy_path).empty());
+    EXPECT_FALSE(std::filesystem::exists(copy_path));
+
+    const std::vector<uint8_t> earlier{1, 2, 3};
+    write_bytes(copy_path, earlier);
+    EXPECT_EQ(run({copy_path, "6"}).status, 1);
+    EXPECT_EQ(read_bytes(copy_path), earlier);
 }
 
 TEST_F(Bootcopy, FailedFileOperationsAreNamed)
@@ -301,9 +310,10 @@ TEST_F(Bootcopy, FailedFileOperationsAreNamed)
         const char* err;
         bool disk_read;
     };
+    // The disk is read before the story file is created.
     const Case cases[] = {
-        {scratch.file("no-such-directory/copy"), "fopen: No such file or directory\n", false},
-        {"", "fopen: No such file or directory\n", false},
+        {scratch.file("no-such-directory/copy"), "fopen: No such file or directory\n", true},
+        {"", "fopen: No such file or directory\n", true},
         {"/dev/full", "fwrite: No space left on device\n", true},
     };
     for (const Case& c : cases) {
@@ -324,14 +334,8 @@ TEST(BootcopyFailure, FailureWithoutAnErrorNumberSaysTheFileEnded)
 {
     testing::internal::CaptureStderr();
     errno = 0;
-    int status = 0;
-    try {
-        fail_operation("fwrite");
-    } catch (const ProgramExit& exit) {
-        status = exit.status;
-    }
+    EXPECT_THROW(fail_operation("fwrite"), ToolFailure);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "fwrite: unexpected end of file\n");
-    EXPECT_EQ(status, 1);
 }
 
 TEST_F(Bootcopy, RunsAgainInTheSameProcess)

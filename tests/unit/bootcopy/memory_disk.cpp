@@ -80,3 +80,10 @@ void disk_release()
 {
     ++memory_disk.log.releases;
 }
+
+// The memory disk is always readable; its path is the image named on the command line, so
+// that a copy named like it is refused as it would be for an image file.
+DiskSource disk_check_source(int)
+{
+    return {memory_disk.log.selected_image, ""};
+}

@@ -1,5 +1,6 @@
 // The image-data decoder: code reading, the LZW stream, and damaged streams.
-#include "failure.h"
+#include "file_handle.h"
+#include "picconv_failure.h"
 #include "picture_file.h"
 #include "picture_writer.h"
 
@@ -11,10 +12,7 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = FileHandle;
 
 // The bytes as a file positioned at their start.
 File memory_file(const std::vector<uint8_t>& bytes)
@@ -174,8 +172,8 @@ TEST(UnpackPixels, EndlessStringsStopAtTheBuffer)
 TEST(UnpackPixels, StreamEndingBeforeTheEndCodeFails)
 {
     std::vector<uint8_t> stream = lzw_encode(noise_pixels(100, 16, 10), {.end_code = false});
-    EXPECT_THROW(decode(stream, 100), ProgramExit);
-    EXPECT_THROW(decode({}, 100), ProgramExit);
+    EXPECT_THROW(decode(stream, 100), ToolFailure);
+    EXPECT_THROW(decode({}, 100), ToolFailure);
 }
 
 }  // namespace

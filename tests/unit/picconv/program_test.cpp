@@ -114,14 +114,16 @@ TEST(PicconvFailures, MissingFileIsAnFopenFailure)
 }
 
 // A read that fails for a reason of the system's gives the system's description.
-TEST(PicconvFailures, ReadingADirectoryIsAnFgetcFailure)
+// A directory is refused at the open, on every system (some open a directory for reading,
+// others do not).
+TEST(PicconvFailures, ADirectoryIsRefusedAtTheOpen)
 {
     Workspace work;
     std::filesystem::create_directory(work.dir + "/folder.mg1");
     const RunResult run = run_picconv_program(work.dir, {"folder.mg1"});
     EXPECT_EQ(run.status, failed);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "fgetc: Is a directory\n");
+    EXPECT_EQ(run.err, "fopen: Is a directory\n");
 }
 
 // A file that simply ends sets no error number; the report names the end of the file

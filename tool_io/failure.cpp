@@ -1,29 +1,28 @@
-#include "bootcopy_failure.h"
+#include "failure.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-constexpr int failure_status = 1;
+void begin_file_operation()
+{
+    errno = 0;
+}
 
 const char* error_description(int error)
 {
     return error == 0 ? "unexpected end of file" : std::strerror(error);
 }
 
-}  // namespace
-
 void fail_operation(const char* operation)
 {
+    // Taken before flushing: a failing flush must not change the error described.
     const int error = errno;
-    // Output already written reaches standard output before the failure is reported.
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", operation, error_description(error));
     std::fflush(stderr);
-    throw ProgramExit{failure_status};
+    throw ToolFailure{};
 }
 
 void fail_message(const char* format, ...)
@@ -34,5 +33,5 @@ void fail_message(const char* format, ...)
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
     std::fflush(stderr);
-    throw ProgramExit{failure_status};
+    throw ToolFailure{};
 }
