@@ -406,6 +406,8 @@ try {
         }
         await page.click('#names-clear');
         await waitShown(page, 'objects');
+        await page.click('#search', { clickCount: 3 });
+        await page.keyboard.press('Backspace');
         await showTab(page, 'header');
     } else {
         console.log('skip   the markup case: no inform6 (Debian package inform6-compiler)');
@@ -501,12 +503,29 @@ try {
         'boot360.img: the story downloads as bootcopy copied it');
     const diskHeader = native('zreport', ['-i', 'boot360.z3'], work);
     check((await viewLines(page)).join('\n') === linesOf(diskHeader.stdout).join('\n'), 'boot360.img: the story view shows the copied story');
-    await screenshot(page, 'disk');
     await page.$eval('#start-track', (t) => { t.value = '40'; t.dispatchEvent(new Event('change')); });
     await waitShown(page, 'disk');
     const badTrack = native('bootcopy', ['boot360.z3', '40', '0', 'boot360.img'], fs.mkdtempSync(path.join(work, 'track-')));
     check((await page.$eval('#disk-output', (o) => o.textContent)).startsWith(Buffer.concat([badTrack.stdout, badTrack.stderr]).toString('utf8')),
         'boot360.img: the start track reaches bootcopy (track 40: its message)');
+
+    // A boot disk of one side (160 KB) holding a version 3 game from track 6: the story view
+    // reports on the story copied out as zreport reports on bootcopy's copy.
+    if (fs.existsSync(inform6)) {
+        const game = path.join(work, 'bare_v3.z3');
+        execFileSync(inform6, ['-v3', path.join(source, 'tests/inform/bare_v3.inf'), game], { cwd: work });
+        const disk = Buffer.alloc(163840);
+        fs.readFileSync(game).copy(disk, 6 * 8 * 512);
+        fs.writeFileSync(path.join(work, 'bare.img'), disk);
+        native('bootcopy', ['bare.z3', '6', '0', 'bare.img'], work);
+        await page.$eval('#start-track', (t) => { t.value = '6'; });
+        await openFile(page, path.join(work, 'bare.img'));
+        await waitShown(page, 'header');
+        const expected = native('zreport', ['-i', 'bare.z3'], work);
+        check(expected.status === 0 && (await viewLines(page)).join('\n') === linesOf(expected.stdout).join('\n'),
+            'bare.img: the story view reports on the game copied out of the disk');
+        await screenshot(page, 'disk');
+    }
 
     check(pageErrors.length === 0, 'no script errors or dialogs in the page' + (pageErrors.length ? ': ' + pageErrors.join('; ') : ''));
     check(foreign.length === 0, 'the page loads nothing from elsewhere' + (foreign.length ? ': ' + foreign.join(' ') : ''));
