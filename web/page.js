@@ -100,7 +100,8 @@ function noteTiming(result) {
 
 // ---- Story views ----
 
-function namesArguments(program, files) {
+// The second file's option and name, the file itself added to the run's files.
+function namesArguments(files) {
     const args = [];
     if (state.names) {
         args.push($('names-kind').value, state.names.name);
@@ -121,7 +122,7 @@ function commandFor(view) {
         if ($('opt-addresses').checked) args.push('-n');
         if ($('opt-symbolic').checked) args.push('-s');
         if (width !== '') args.push('-w', width);
-        args.push(...namesArguments('zdisasm', files), story.name);
+        args.push(...namesArguments(files), story.name);
         return { program: 'zdisasm', args, files, saveAs: baseName(story.name) + '.txt' };
     }
     if (view === 'check') {
@@ -135,7 +136,7 @@ function commandFor(view) {
     if (width !== '') args.push('-w', width);
     const columns = $('opt-columns').value.trim();
     if (columns !== '') args.push('-c', columns);
-    args.push(...namesArguments('zreport', files), story.name);
+    args.push(...namesArguments(files), story.name);
     return { program: 'zreport', args, files, saveAs: baseName(story.name) + '-' + view + '.txt' };
 }
 
@@ -306,7 +307,6 @@ async function copyFromDisk() {
         save.textContent = 'Download ' + storyName + ' (' + story.bytes.length + ' bytes)';
         save.addEventListener('click', () => download(storyName, story.bytes));
         verdict.append(save, document.createTextNode(' The story views below read this file.'));
-        state.diskStory = story;
         openStory(storyName, story.bytes);
     } else {
         verdict.textContent = 'No story was copied.';
