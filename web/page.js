@@ -364,7 +364,12 @@ drop.addEventListener('drop', (event) => {
 });
 // A file dropped anywhere else must not make the browser leave the page for it.
 window.addEventListener('dragover', (event) => event.preventDefault());
-window.addEventListener('drop', (event) => { event.preventDefault(); takeFile(event.dataTransfer.files[0]); });
+window.addEventListener('drop', (event) => {
+    if (event.defaultPrevented)
+        return;  // the drop zone took it
+    event.preventDefault();
+    takeFile(event.dataTransfer.files[0]);
+});
 
 $('read-as').addEventListener('change', () => {
     if (state.file)

@@ -350,6 +350,18 @@ try {
     await screenshot(page, 'blorb');
     await showTab(page, 'header');
 
+    // ---- A file dropped on the page opens as one picked ----
+    await page.evaluate((bytes) => {
+        document.body.dataset.shown = '';
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(bytes)], 'dropped.z5'));
+        document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...fs.readFileSync(path.join(samples, 'lantern.z5'))]);
+    await waitShown(page, 'header');
+    fs.copyFileSync(path.join(samples, 'lantern.z5'), path.join(work, 'dropped.z5'));
+    const dropped = native('zreport', ['-i', 'dropped.z5'], work);
+    check((await viewLines(page)).join('\n') === linesOf(dropped.stdout).join('\n'), 'a story dropped on the page opens in the header view');
+
     // ---- A damaged story: the program's message ----
     const damaged = path.join(work, 'damaged.z5');
     fs.writeFileSync(damaged, fs.readFileSync(path.join(samples, 'lantern.z5')).subarray(0, 40));
