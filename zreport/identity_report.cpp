@@ -99,16 +99,18 @@ void report_story_header_chunk(const StoryHeaderChunk& chunk)
         return;
     }
     const StoryHeader& h = story_header;
+    const bool serial_differs = std::string_view(reinterpret_cast<const char*>(chunk.serial), 6)
+                             != std::string_view(reinterpret_cast<const char*>(h.serial), 6);
+    const struct {
+        bool differs;
+        const char* field;
+    } fields[] = {{chunk.release != h.release, "release"},
+                  {serial_differs, "serial"},
+                  {chunk.checksum != h.checksum, "checksum"}};
     std::string differences;
-    auto differs = [&differences](bool different, const char* field) {
-        if (different)
-            differences += (differences.empty() ? "" : ", ") + std::string(field);
-    };
-    differs(chunk.release != h.release, "release");
-    differs(std::string_view(reinterpret_cast<const char*>(chunk.serial), 6)
-                != std::string_view(reinterpret_cast<const char*>(h.serial), 6),
-            "serial");
-    differs(chunk.checksum != h.checksum, "checksum");
+    for (const auto& field : fields)
+        if (field.differs)
+            differences += (differences.empty() ? "" : ", ") + std::string(field.field);
     if (differences.empty())
         print_formatted("agrees with the story's header\n");
     else

@@ -130,13 +130,19 @@ endif()
 
 # Wine gives a program the Windows path it was started by as the name it was invoked by,
 # and leaves standard error in text mode: compare what it wrote there as the native
-# program's text, that name standing for the name typed.
+# program's text, that name standing for the name typed. The name shows on standard output
+# too, in the usage text of --help.
 if(LAUNCHER MATCHES "wine[^/]*$")
-  file(READ ${capture_dir}/stderr error_text)
   string(REPLACE "/" "\\" windows_path "Z:${program}")
+  file(READ ${capture_dir}/stderr error_text)
   string(REPLACE "${windows_path}" "${tool}" error_text "${error_text}")
   string(REPLACE "\r\n" "\n" error_text "${error_text}")
   file(WRITE ${capture_dir}/stderr "${error_text}")
+  file(READ ${capture_dir}/stdout output_text)
+  if(output_text MATCHES "^usage: ")
+    string(REPLACE "${windows_path}" "${tool}" output_text "${output_text}")
+    file(WRITE ${capture_dir}/stdout "${output_text}")
+  endif()
 endif()
 
 set(failures "")

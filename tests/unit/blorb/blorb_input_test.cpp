@@ -14,10 +14,11 @@
 #include "inform_compiler.h"
 #include "program_runner.h"
 #include "real_files.h"
+#include "story_builder.h"
 
 namespace {
 
-const std::string sample_story = std::string(ZTOOLS_SOURCE_DIR) + "/samples/lantern.z5";
+const std::string sample_path = std::string(ZTOOLS_SOURCE_DIR) + "/samples/lantern.z5";
 
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -40,7 +41,7 @@ RunResult tool(const std::string& name, const std::vector<std::string>& args)
 
 // Every output the issue names, on the raw story and on its Blorb: equal once the Blorb's
 // name is replaced by the story's in zreport's "Story file is" line.
-void expect_same_outputs(const std::string& raw, const std::string& blorb)
+void expect_same_outputs(const std::string& raw, const std::string& blorb, bool all_succeed = true)
 {
     const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
         {"zreport", {"-f"}}, {"zdisasm", {}}, {"zdisasm", {"-d", "-a"}}, {"check", {}}};
@@ -52,7 +53,9 @@ void expect_same_outputs(const std::string& raw, const std::string& blorb)
         const RunResult from_raw = tool(name, raw_args);
         const RunResult from_blorb = tool(name, blorb_args);
         SCOPED_TRACE(name + (options.empty() ? "" : " " + options[0]));
-        EXPECT_EQ(from_raw.status, 0) << from_raw.err;
+        if (all_succeed) {
+            EXPECT_EQ(from_raw.status, 0) << from_raw.err;
+        }
         EXPECT_EQ(from_blorb.status, from_raw.status);
         EXPECT_EQ(from_blorb.err, from_raw.err);
         EXPECT_TRUE(replaced(from_blorb.out, "\nStory file is " + blorb + "\n", "\nStory file is " + raw + "\n")
@@ -76,9 +79,9 @@ TEST(BlorbInput, TheWrappedSampleGivesTheRawStorysOutputs)
 {
     const ScratchDir dir;
     const std::string blorb = dir.file("lantern.zblorb");
-    write_bytes(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
-    expect_same_outputs(sample_story, blorb);
-    expect_extraction(sample_story, blorb, dir.file("lantern.z5"));
+    write_bytes(blorb, wrap_story(read_bytes(sample_path), "ZCODE-1-261222-C92E").bytes);
+    expect_same_outputs(sample_path, blorb);
+    expect_extraction(sample_path, blorb, dir.file("lantern.z5"));
 }
 
 TEST(BlorbInput, WrappedInformGamesGiveTheRawStorysOutputs)
@@ -101,12 +104,32 @@ TEST(BlorbInput, WrappedInformGamesGiveTheRawStorysOutputs)
     }
 }
 
+// A header without a length: the story is as long as its chunk, as a raw story is as long
+// as its file.
+TEST(BlorbInput, AStoryWithoutALengthIsAsLongAsItsChunk)
+{
+    const ScratchDir dir;
+    StoryBuilder story = sample_story(5);
+    story.set_word(header::file_length, 0);
+    const std::string raw = story.write(dir.file("unsized.z5"));
+    const std::string blorb = dir.file("unsized.zblorb");
+    write_bytes(blorb, wrap_story(story.bytes, "").bytes);
+    // check asks for the length, and without an answer reads to the end of the file or chunk.
+    expect_same_outputs(raw, blorb, false);
+    const std::string size = std::to_string(story.bytes.size()) + "\n";
+    const RunResult from_raw = run_program(tool_path("check"), {raw}, size);
+    const RunResult from_blorb = run_program(tool_path("check"), {blorb}, size);
+    EXPECT_EQ(from_raw.out, "Story has no file size in the header\nEnter file size:\nChecksum OK\n");
+    EXPECT_EQ(from_blorb.out, from_raw.out);
+    EXPECT_EQ(from_blorb.status, 0);
+}
+
 // A story chunk shorter than its header says ends as the extracted story would: with a read
 // error, never with bytes from the chunks after it.
 TEST(BlorbInput, AStoryChunkCutShortReadsAsACutStory)
 {
     const ScratchDir dir;
-    std::vector<uint8_t> story = read_bytes(sample_story);
+    std::vector<uint8_t> story = read_bytes(sample_path);
     story.erase(story.begin() + 0x9000, story.end());
     const std::string raw = dir.file("cut.z5");
     write_bytes(raw, story);
@@ -134,7 +157,7 @@ TEST(BlorbInput, AStoryChunkCutShortReadsAsACutStory)
 
 TEST(BlorbInput, DamagedBlorbsEndEveryToolWithOneMessage)
 {
-    const std::vector<uint8_t> story = read_bytes(sample_story);
+    const std::vector<uint8_t> story = read_bytes(sample_path);
     struct Case {
         const char* name;
         BlorbFile file;
@@ -310,7 +333,7 @@ TEST(BlorbInput, ThroughAPipe)
 {
     const ScratchDir dir;
     const std::string blorb = dir.file("lantern.zblorb");
-    write_bytes(blorb, wrap_story(read_bytes(sample_story), "ZCODE-1-261222-C92E").bytes);
+    write_bytes(blorb, wrap_story(read_bytes(sample_path), "ZCODE-1-261222-C92E").bytes);
     // A pipe for certain, whatever the runner does with standard input.
     const auto through_pipe = [&blorb](const std::string& command) {
         return run_program("/bin/sh", {"-c", "cat '" + blorb + "' | " + command + " /dev/stdin"});
