@@ -103,6 +103,16 @@ async function viewLines(page) {
     });
 }
 
+// Scrolls the line view, and waits until it has drawn the lines now in sight (a click on a
+// line drawn before would land on an element the view has since replaced).
+async function scrollLines(page, top) {
+    await page.evaluate(async (to) => {
+        document.getElementById('lines').scrollTop = to;
+        for (let i = 0; i < 3; i++)
+            await new Promise((r) => requestAnimationFrame(r));
+    }, top);
+}
+
 // Clicks selector and gives the bytes of the file it downloads.
 async function downloaded(page, selector, name) {
     const file = path.join(downloads, name);
@@ -233,7 +243,7 @@ try {
         const box = line.getBoundingClientRect();
         return { text: line.textContent, visible: box.top >= viewport.top && box.bottom <= viewport.bottom };
     });
-    await page.evaluate(() => { document.getElementById('lines').scrollTop = 0; });
+    await scrollLines(page, 0);
     await page.waitForSelector('#lines a.jump');
     const routineLink = await page.evaluateHandle(() =>
         [...document.querySelectorAll('#lines a.jump')].find((a) => /^R\d{4}$/.test(a.textContent) &&
@@ -249,7 +259,7 @@ try {
     check(backAt === 0 && (await marked()) === null, 'Back returns to where the link was');
 
     const labelLine = linesOf(listing.stdout).findIndex((l) => /JZ\s.*\bL\d{4}$/.test(l));
-    await page.evaluate((i) => { document.getElementById('lines').scrollTop = i * 16; }, labelLine);
+    await scrollLines(page, labelLine * 16);
     await page.waitForFunction((i) => document.querySelector('#lines .line[data-line="' + i + '"] a.jump'), {}, labelLine);
     const labelName = await page.$eval('#lines .line[data-line="' + labelLine + '"] a.jump:last-child', (a) => a.textContent);
     await page.click('#lines .line[data-line="' + labelLine + '"] a.jump:last-child');
