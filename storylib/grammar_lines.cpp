@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debug_file.h"
 #include "grammar_report.h"
 #include "inform_names.h"
 #include "output_formatter.h"
@@ -283,7 +284,8 @@ void report_routine_lists(const GrammarLayout& layout, uint32_t attribute_names,
         print_formatted("%5lx ", static_cast<unsigned long>(packed == 0 ? 0 : unpack_routine(packed)));
         print_formatted(" ");
         set_indent(true);
-        if (action_names != 0) {
+        // The debug file may name actions of a story without a table of their names.
+        if (action_names != 0 || debug_action_name(action) != nullptr) {
             print_formatted("<");
             print_action_name(action_names, action);
             print_formatted(">\n");

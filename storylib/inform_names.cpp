@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "debug_file.h"
 #include "fatal.h"
 #include "output_formatter.h"
 #include "seekable_file.h"
@@ -116,6 +117,16 @@ bool print_symbol(const std::vector<std::string>& names, uint32_t number)
     return true;
 }
 
+// A name from the compiler's debug file (-k) fills in where the story's own tables name
+// nothing, and comes before the user symbol file's: it is the name the source gave.
+bool print_debug_name(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    print_formatted("%s", name);
+    return true;
+}
+
 }  // namespace
 
 bool is_inform6_story()
@@ -213,24 +224,36 @@ bool print_story_name(uint32_t table, uint32_t index)
 
 bool print_attribute_name(uint32_t table, uint32_t number)
 {
+    if (table != 0 && print_story_name(table, number))
+        return true;
+    if (print_debug_name(debug_attribute_name(number)))
+        return true;
     if (table != 0)
-        return print_story_name(table, number);
+        return false;
     return print_symbol(symbol_table.attributes, number);
 }
 
 bool print_property_name(uint32_t table, uint32_t number)
 {
+    if (table != 0 && print_story_name(table, number))
+        return true;
+    if (print_debug_name(debug_property_name(number)))
+        return true;
     if (table != 0)
-        return print_story_name(table, number);
+        return false;
     return print_symbol(symbol_table.properties, number);
 }
 
 bool print_action_name(uint32_t table, uint32_t number)
 {
-    return print_story_name(table, number);
+    if (table != 0 && print_story_name(table, number))
+        return true;
+    return print_debug_name(debug_action_name(number));
 }
 
 bool print_global_name(uint32_t number)
 {
+    if (print_debug_name(debug_global_name(number)))
+        return true;
     return print_symbol(symbol_table.globals, number);
 }

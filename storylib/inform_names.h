@@ -1,4 +1,6 @@
-// Inform 6 name tables in the story, and the user symbol file read with -u.
+// Inform 6 name tables in the story, and the user symbol file read with -u. The print_
+// functions fall back on the compiler debug file's names (-k) where the story's tables
+// give none, before the symbol file's.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debug_file.h"
 #include "hex_text.h"
 #include "inform_names.h"
 #include "output_formatter.h"
@@ -240,6 +241,9 @@ void report_objects(bool symbolic)
             decode_zstring(after_name);
         }
         print_formatted("\"\n");
+        // The name the source gave the object, from the compiler's debug file (-k).
+        if (const char* identifier = debug_object_name(n))
+            print_formatted("          Identifier: %s\n", identifier);
         print_formatted("          Properties:\n");
         print_property_list(after_name, property_names);
     }

@@ -20,6 +20,7 @@
 
 OutputFormatter formatter;
 bool inform_syntax = false;
+LineSink line_sink;
 
 namespace {
 
@@ -337,8 +338,33 @@ size_t copy_plain_run(const char* text, size_t length, char* out)
 
 } // namespace
 
+void drain_whole_sink()
+{
+    // Nothing appends to the sink while the formatter prints, so the text stays in place.
+    const size_t length = line_sink.length;
+    line_sink.length = 0;
+    print_plain_text(line_sink.text, length);
+}
+
+void sink_long_text(const char* text, size_t length)
+{
+    drain_line_sink();
+    if (length > sizeof line_sink.text) {
+        print_plain_text(text, length);
+        return;
+    }
+    std::memcpy(line_sink.text, text, length);
+    line_sink.length = length;
+}
+
+void sink_special_char(int c)
+{
+    print_formatted("%c", c);
+}
+
 void print_formatted(const char* format, ...)
 {
+    drain_line_sink();
     va_list arguments;
     va_start(arguments, format);
     // The listings print a great many single characters: those skip the formatting.
@@ -397,6 +423,7 @@ void print_formatted(const char* format, ...)
 
 void print_text(const char* text, size_t length)
 {
+    drain_line_sink();
     if (formatter.display_width == 0) {
         // Without wrapping the text goes out unchanged, character 0 included.
         write_ended_lines();
@@ -464,6 +491,7 @@ void print_plain_run(const char* text, size_t run)
 
 void print_plain_text(const char* text, size_t length)
 {
+    drain_line_sink();
     if (formatter.display_width == 0) {
         print_text(text, length);
         return;
@@ -483,6 +511,7 @@ void print_plain_text(const char* text, size_t length)
 
 void print_plain_line(const char* text, size_t length)
 {
+    drain_line_sink();
     if (formatter.display_width == 0) {
         print_text(text, length);
         print_text("\n", 1);
@@ -495,6 +524,7 @@ void print_plain_line(const char* text, size_t length)
 
 void put_char(int c)
 {
+    drain_line_sink();
     if (c == '\v' || c == '\t')
         c = ' ';
     if (c >= first_extra_char && c <= last_extra_char) {
@@ -538,11 +568,13 @@ void put_char(int c)
 
 void set_indent(bool on)
 {
+    drain_line_sink();
     formatter.indent_column = on ? formatter.column : 0;
 }
 
 void set_width(int width)
 {
+    drain_line_sink();
     if (width < 0)
         width = 0;
     write_ended_lines();
@@ -557,6 +589,7 @@ void set_width(int width)
 
 void print_extra_char(int c)
 {
+    drain_line_sink();
     if (!unicode_table.loaded)
         load_unicode_table();
     uint16_t value = 0;
@@ -585,6 +618,7 @@ void hold_output_lines()
 
 void flush_output()
 {
+    drain_line_sink();
     write_ended_lines();
     if (!formatter.output_failed && std::fflush(stdout) != 0)
         fail_standard_output();
@@ -592,6 +626,7 @@ void flush_output()
 
 void discard_pending_line()
 {
+    line_sink.length = 0;
     formatter.used = formatter.line_start;
     formatter.column = 1;
     formatter.line_start_pending = true;
@@ -605,6 +640,7 @@ void reset_unicode_table()
 void reset_formatter()
 {
     formatter = OutputFormatter{};
+    line_sink.length = 0;
     inform_syntax = false;
     reset_unicode_table();
 }

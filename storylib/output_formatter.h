@@ -24,6 +24,44 @@ struct OutputFormatter {
 extern OutputFormatter formatter;
 extern bool inform_syntax;
 
+// The text under way: every piece of a listing line, decoded strings and names included,
+// is appended here, and every entry point of the formatter below takes in what waits
+// before anything else it is given. So the pieces of a line reach the formatter in the
+// order they were made, whatever made them, and most lines cost the formatter one call.
+// It holds characters 0x20 to 0x7E and line feeds only: a character the formatter treats
+// specially goes to it directly, after what waits (sink_special_char).
+struct LineSink {
+    char text[512];
+    std::size_t length = 0;
+};
+
+extern LineSink line_sink;
+
+// Hands what waits to the formatter.
+void drain_whole_sink();
+inline void drain_line_sink()
+{
+    if (line_sink.length != 0)
+        drain_whole_sink();
+}
+// Appends length plain characters; what does not fit goes out first, and a piece longer
+// than the sink goes out on its own.
+void sink_long_text(const char* text, size_t length);
+[[gnu::always_inline]] inline void sink_text(const char* text, size_t length)
+{
+    LineSink& sink = line_sink;
+    if (sink.length + length > sizeof sink.text) [[unlikely]] {
+        sink_long_text(text, length);
+        return;
+    }
+    __builtin_memcpy(sink.text + sink.length, text, length);
+    sink.length += length;
+}
+// A character other than 0x20 to 0x7E and the line feed, as print_formatted("%c") prints it.
+void sink_special_char(int c);
+
+// All of these take in the line sink first.
+
 // Each call is formatted whole, however long, and then wrapped character by character.
 void print_formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prints length characters of text as print_formatted prints its formatted text (so,
@@ -49,7 +87,8 @@ void hold_output_lines();
 // at the end of a run. A failed write is fatal (fail_standard_output).
 void flush_output();
 
-// The unfinished line was never written; a fatal failure drops it.
+// The unfinished line was never written; a fatal failure drops it (after flush_output has
+// taken in the line sink, so that what was made before the failure is in it).
 void discard_pending_line();
 
 // Per-story Unicode translation table; dropped by close_story.

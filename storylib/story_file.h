@@ -86,7 +86,10 @@ uint8_t fetch_cached_byte(uint32_t address);
 
 // Inline, since the disassembler reads every byte of the code several times: the
 // resident block and the current page are served here, everything else by the cache.
-inline uint8_t fetch_byte(uint32_t& address)
+// Always: with link-time optimisation the compiler otherwise weighs it against the
+// growth of the whole program, and a little more code elsewhere can leave the decoder
+// calling it.
+[[gnu::always_inline]] inline uint8_t fetch_byte(uint32_t& address)
 {
     const uint32_t at = address++;
     if (at < story.resident_bytes)

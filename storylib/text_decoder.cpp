@@ -85,37 +85,31 @@ void build_alphabet_table()
     }
 }
 
-// Decoded characters reach the formatter a run at a time rather than one call each.
-// Only plain characters and line feeds wait here; anything the formatter treats
-// specially (character 0, the extra characters with their table look-up) goes out at
-// once, after what waits.
-struct PendingRun {
-    char text[128];
-    size_t length = 0;
-    unsigned flushes = 0;  // calls of flush_run, whether or not anything waited
-};
+// Decoded characters go into the formatter's line sink, with the listing's pieces around
+// them; the sink holds only plain characters and line feeds, so anything the formatter
+// treats specially (character 0, the extra characters with their table look-up) goes
+// out at once, after what waits. The flushes are counted for the abbreviation memo.
+unsigned sink_flushes = 0;
 
-PendingRun pending_run;
-
-// The run holds only plain characters and line feeds, so it prints as a "%s" of it would,
-// and the formatter need not look for anything else in it.
 void flush_run()
 {
-    ++pending_run.flushes;
-    if (pending_run.length == 0)
-        return;
-    const size_t length = pending_run.length;
-    pending_run.length = 0;
-    print_plain_text(pending_run.text, length);
+    ++sink_flushes;
+    drain_line_sink();
 }
 
-// c is one the run takes.
+// Room for one more character, which take_code writes whether it prints or not: the
+// sink never stays full while a string is decoded.
+void keep_room()
+{
+    if (line_sink.length + 1 >= sizeof line_sink.text)
+        flush_run();
+}
+
+// c is one the sink takes.
 void queue_decoded(char c)
 {
-    pending_run.text[pending_run.length++] = c;
-    // Runs of 127: where a run ends decides what a failed read leaves unprinted.
-    if (pending_run.length + 1 == sizeof pending_run.text)
-        flush_run();
+    line_sink.text[line_sink.length++] = c;
+    keep_room();
 }
 
 void put_decoded(int c)
@@ -127,14 +121,6 @@ void put_decoded(int c)
     }
     flush_run();
     print_formatted("%c", c);
-}
-
-// A read at the end of the story can fail (and end the program): what was decoded
-// before it must have reached the formatter by then.
-void flush_before_read(uint32_t address)
-{
-    if (uint64_t{address} + 2 > story.story_size)
-        flush_run();
 }
 
 template <bool limited>
@@ -164,8 +150,8 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 
 // What each abbreviation printed when a string used it, for the next string that does:
 // Infocom's stories use a few dozen abbreviations tens of thousands of times. Only an
-// expansion of plain characters alone, none of them near the end of the story, is kept,
-// so that the replay reaches the formatter exactly as the decoding would have.
+// expansion of plain characters alone is kept, that the sink took whole, so that the
+// replay reaches the formatter exactly as the decoding would have.
 struct AbbreviationMemo {
     bool known = false;
     int count = 0;
@@ -174,17 +160,16 @@ struct AbbreviationMemo {
 
 std::array<AbbreviationMemo, 96> abbreviation_memo;
 
-// Appends to the run as queue_decoded would, character by character.
+// Appends to the sink as queue_decoded would, character by character.
 void queue_text(const char* text, size_t length)
 {
     while (length > 0) {
-        const size_t take = std::min(length, sizeof pending_run.text - 1 - pending_run.length);
-        std::memcpy(pending_run.text + pending_run.length, text, take);
-        pending_run.length += take;
+        const size_t take = std::min(length, sizeof line_sink.text - 1 - line_sink.length);
+        std::memcpy(line_sink.text + line_sink.length, text, take);
+        line_sink.length += take;
         text += take;
         length -= take;
-        if (pending_run.length + 1 == sizeof pending_run.text)
-            flush_run();
+        keep_room();
     }
 }
 
@@ -197,15 +182,15 @@ int expand_abbreviation(size_t entry, uint32_t string)
         queue_text(memo.text.data(), memo.text.size());
         return memo.count;
     }
-    // Anything that reached the formatter other than through the run flushed it.
-    const unsigned flushes = pending_run.flushes;
-    const size_t start = pending_run.length;
+    // Anything that reached the formatter other than through the sink flushed it.
+    const unsigned flushes = sink_flushes;
+    const size_t start = line_sink.length;
     int own_budget = max_abbreviation_characters;
     const int count = decode_at_depth<true>(string, 1, &own_budget);
-    if (pending_run.flushes == flushes) {
+    if (sink_flushes == flushes) {
         memo.known = true;
         memo.count = count;
-        memo.text.assign(pending_run.text + start, pending_run.length - start);
+        memo.text.assign(line_sink.text + start, line_sink.length - start);
     }
     return count;
 }
@@ -220,7 +205,6 @@ __attribute__((noinline)) int take_abbreviation_entry(DecodeState& s, int z, int
     s.pending_bank = 0;
     if (depth >= max_abbreviation_depth || max_words != 0)
         return 0;
-    flush_before_read(story_header.abbreviations + 2u * entry);
     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
     if constexpr (limited)
         return decode_at_depth<true>(string, depth + 1, budget);
@@ -310,7 +294,7 @@ __attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& 
         if (step >= 0) {
             // Written whether it prints or not: the run always has room for one more
             // character.
-            pending_run.text[l.length] = static_cast<char>(step);
+            line_sink.text[l.length] = static_cast<char>(step);
             const int prints = (step >> step_prints_shift) & 1;
             l.length += static_cast<size_t>(prints);
             l.count += prints;
@@ -318,8 +302,8 @@ __attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& 
                 *budget -= prints;
             const int next = step >> step_next_shift;
             l.row = next < step_next_locked ? next : l.locked_row;
-            if (l.length + 1 == sizeof pending_run.text) {
-                pending_run.length = l.length;
+            if (l.length + 1 == sizeof line_sink.text) {
+                line_sink.length = l.length;
                 flush_run();
                 l.length = 0;
             }
@@ -332,19 +316,19 @@ __attribute__((always_inline)) inline bool take_code(LoopState& l, DecodeState& 
         }
     } else if (s.pending_bank != 0) {
         // (An escape never waits at the same time.)
-        pending_run.length = l.length;
+        line_sink.length = l.length;
         l.count += take_abbreviation_entry<limited>(s, z, depth, budget, max_words);
-        l.length = pending_run.length;
+        l.length = line_sink.length;
         l.row = l.locked_row;
         l.waiting = false;
         return true;
     }
-    pending_run.length = l.length;
+    line_sink.length = l.length;
     s.current = l.row / 32;
     s.locked = l.locked_row / 32;
     s.count = l.count;
     take_general_code<limited>(s, z, depth, budget, max_words);
-    l.length = pending_run.length;
+    l.length = line_sink.length;
     l.row = 32 * s.current;
     l.locked_row = 32 * s.locked;
     l.count = s.count;
@@ -357,19 +341,20 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 {
     if (!alphabet_table.built)
         build_alphabet_table();
+    keep_room();
     DecodeState s;
     LoopState l;
-    l.length = pending_run.length;
+    l.length = line_sink.length;
     for (uint32_t words = 1;; ++words) {
-        pending_run.length = l.length;
-        flush_before_read(address);
+        // A read that fails takes in the sink (fatal, flush_output) with the characters
+        // decoded before it.
+        line_sink.length = l.length;
         const uint16_t word = fetch_word(address);
-        l.length = pending_run.length;
         if (!take_code<limited>(l, s, word >> 10 & 0x1F, depth, budget, max_words) ||
             !take_code<limited>(l, s, word >> 5 & 0x1F, depth, budget, max_words) ||
             !take_code<limited>(l, s, word & 0x1F, depth, budget, max_words) || (word & 0x8000) ||
             words == max_words) {
-            pending_run.length = l.length;
+            line_sink.length = l.length;
             return l.count;
         }
     }
@@ -394,6 +379,6 @@ int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 void reset_alphabet_table()
 {
     alphabet_table = AlphabetTable{};
-    pending_run = PendingRun{};
+    sink_flushes = 0;
     abbreviation_memo = {};
 }

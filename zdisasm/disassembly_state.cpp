@@ -4,6 +4,7 @@
 
 #include "fatal.h"
 #include "opcode_table.h"
+#include "output_formatter.h"
 #include "story_file.h"
 
 ListingOptions listing_options;
@@ -131,6 +132,12 @@ void clear_story_state()
     string_list.shrink_to_fit();
     text_end = story.story_size;
     prepare_opcode_map(story_header.version);
+}
+
+void choose_listing_syntax(const ListingSyntax& syntax)
+{
+    listing_options.syntax = &syntax;
+    inform_syntax = syntax.inform_text;
 }
 
 void reset_disassembly_state()

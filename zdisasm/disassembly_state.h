@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "debug_file.h"
 #include "inform_names.h"
+#include "listing_syntax.h"
 
 struct ListingOptions {
-    bool alternate_syntax = false;
+    const ListingSyntax* syntax = &plain_listing_syntax;
     bool hex_dump = false;
     bool grammar_notes = true;
     bool labels = true;
@@ -35,6 +37,9 @@ struct CodeScan {
     // The routine that receives the labels found: its header address, when there is one.
     bool has_current_routine = false;
     uint32_t current_routine = 0;
+    // Output pass with a debug file (-k): its record of the routine being listed, for the
+    // names of locals and the source lines; an orphan fragment keeps the one before it.
+    const DebugRoutine* debug_routine = nullptr;
 };
 
 struct DictionaryBounds {

@@ -382,7 +382,6 @@ StepResult walk_in_output()
         const StepResult result = decode_at<false, true>(instruction, pc, window);
         code_scan.pc = pc;
         if (result == StepResult::body_failed) {
-            flush_listing_text();
             return result;
         }
         print_instruction(instruction);

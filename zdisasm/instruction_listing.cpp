@@ -17,9 +17,9 @@
 
 namespace {
 
-bool alternate()
+const ListingSyntax& syntax()
 {
-    return listing_options.alternate_syntax;
+    return *listing_options.syntax;
 }
 
 // A warning follows the lines already ended, also where the listing and its warnings go
@@ -32,16 +32,12 @@ void warn(const char* message)
 
 void print_stack_operand()
 {
-    if (alternate()) {
-        emit<"sp">();
-    } else {
-        emit<"(SP)+">();
-    }
+    emit<"%s">(syntax().stack_operand);
 }
 
 void print_string_number(int32_t number)
 {
-    emit<"%c%03d">(alternate() ? 's' : 'S', number);
+    emit<"%c%03d">(syntax().string_letter, number);
 }
 
 uint32_t unpack_string(uint16_t packed)
@@ -54,22 +50,37 @@ uint32_t unpack_routine(uint16_t packed)
     return packed * version_params.packed_scale + story_header.routines_offset * version_params.length_scale;
 }
 
+// A name of the opcode table or of the tables below (capitals, digits and "_", padded
+// with character 0) in the syntax's case, padding spelt as spaces: an opcode name makes a
+// column 16 wide (so "CHECK_ARG_COUNT" keeps one space), spelt from all 16 bytes with no
+// branch on the name's length or its letters. Returns the name's length.
+template <std::size_t n>
+size_t spell_name(const char (&name)[n], char (&spelt)[n])
+{
+    const int shift = syntax().lower_case_names ? 'a' - 'A' : 0;
+    size_t length = 0;
+    for (std::size_t i = 0; i < sizeof spelt; ++i) {
+        const char c = name[i];
+        const int capital = static_cast<unsigned char>(c - 'A') < 26;
+        const int padding = c == '\0';
+        length += static_cast<size_t>(1 - padding);
+        spelt[i] = static_cast<char>(c + capital * shift + padding * ' ');
+    }
+    return length;
+}
+
 struct NamedValue {
     int value;
-    const char* plain;
-    const char* alternative;
+    char name[20];
 };
 
 constexpr NamedValue text_styles[] = {
-    {0, "ROMAN", "roman"},         {1, "REVERSE", "reverse"},       {2, "BOLDFACE", "boldface"},
-    {4, "EMPHASIS", "emphasis"},   {8, "FIXED_FONT", "fixed_font"},
+    {0, "ROMAN"}, {1, "REVERSE"}, {2, "BOLDFACE"}, {4, "EMPHASIS"}, {8, "FIXED_FONT"},
 };
 
 constexpr NamedValue output_streams[] = {
-    {1, "OUTPUT_ENABLE", "output_enable"},         {2, "SCRIPTING_ENABLE", "scripting_enable"},
-    {3, "REDIRECT_ENABLE", "redirect_enable"},     {4, "RECORD_ENABLE", "record_enable"},
-    {-1, "OUTPUT_DISABLE", "output_disable"},      {-2, "SCRIPTING_DISABLE", "scripting_disable"},
-    {-3, "REDIRECT_DISABLE", "redirect_disable"},  {-4, "RECORD_DISABLE", "record_disable"},
+    {1, "OUTPUT_ENABLE"},   {2, "SCRIPTING_ENABLE"},   {3, "REDIRECT_ENABLE"},   {4, "RECORD_ENABLE"},
+    {-1, "OUTPUT_DISABLE"}, {-2, "SCRIPTING_DISABLE"}, {-3, "REDIRECT_DISABLE"}, {-4, "RECORD_DISABLE"},
 };
 
 template <std::size_t n>
@@ -77,63 +88,53 @@ bool print_named(const NamedValue (&names)[n], int value)
 {
     for (const NamedValue& named : names) {
         if (named.value == value) {
-            emit<"%s">(alternate() ? named.alternative : named.plain);
+            char spelt[sizeof named.name];
+            emit_text(spelt, spell_name(named.name, spelt));
             return true;
         }
     }
     return false;
 }
 
+// The names and source lines of a debug file (-k) are printed away from the listing's
+// busy functions, so that without one they cost the listing a test each and leave the
+// compiler's inlining of the rest as it was.
+[[gnu::noinline, gnu::cold]] void print_source_line(uint32_t pc)
+{
+    const DebugSequencePoint* point = debug_point_at(*code_scan.debug_routine, pc);
+    if (point != nullptr) {
+        emit<"%s%s:%u\n">(syntax().comment_mark, debug_source_name(point->file_index), point->line);
+    }
+}
+
+[[gnu::noinline, gnu::cold]] bool print_local_name(uint32_t variable)
+{
+    const char* name = debug_local_name(*code_scan.debug_routine, variable);
+    if (name == nullptr) {
+        return false;
+    }
+    emit<"%s">(name);
+    return true;
+}
+
 }  // namespace
 
-PendingText pending_text;
-
-// In pieces of at most 79 characters, the most one call of the formatter takes; a
-// character 0 ends its piece, as it ends a "%s".
-void print_long_piece(const char* text, size_t length)
+void print_routine_name(uint32_t header)
 {
-    constexpr size_t piece = 79;
-    for (size_t from = 0; from < length; from += piece) {
-        const size_t to = std::min(length, from + piece);
-        const void* zero = std::memchr(text + from, '\0', to - from);
-        const size_t end = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - text) : to;
-        print_text(text + from, end - from);
+    if (const DebugRoutine* routine = debug_routine_at(header)) {
+        emit<" <%s>">(routine->name.c_str());
     }
-}
-
-void flush_listing_text()
-{
-    PendingText& pending = pending_text;
-    if (pending.length == 0) {
-        return;
-    }
-    // Without a character 0 the pieces would go to the formatter whole, one after the
-    // other: the same as all of them in one call, which needs no scan for characters the
-    // formatter treats specially when there are none.
-    if (pending.holds_other_characters) {
-        print_long_piece(pending.text, pending.length);
-    } else if (pending.line_feeds == 1 && pending.text[pending.length - 1] == '\n') {
-        // Most often a whole line, with its line feed at the end.
-        print_plain_line(pending.text, pending.length - 1);
-    } else {
-        print_plain_text(pending.text, pending.length);
-    }
-    pending.length = 0;
-    pending.holds_other_characters = false;
-    pending.line_feeds = 0;
-}
-
-void reset_listing_text()
-{
-    pending_text = PendingText{};
 }
 
 void print_line_prefix(uint32_t pc)
 {
+    if (code_scan.debug_routine != nullptr) [[unlikely]] {
+        print_source_line(pc);
+    }
     if (listing_options.labels) {
         const int32_t number = label_number_at(pc, false);
         if (number != 0) {
-            emit<"%c%04d: ">(alternate() ? 'l' : 'L', number);
+            emit<"%c%04d: ">(syntax().label_letter, number);
         } else {
             emit<"       ">();
         }
@@ -149,17 +150,13 @@ void print_instruction(const DecodedInstruction& instruction)
         print_instruction_hex(instruction);
     }
     print_opcode_name(info);
-    const bool grouped_call = !alternate() && info.flow == FlowKind::call;
+    const bool grouped_call = syntax().groups_call_arguments && info.flow == FlowKind::call;
     for (int index = 0; index < instruction.operand_count; ++index) {
         if (index > 0) {
             if (grouped_call && index == 1) {
                 emit<" (">();
             } else {
-                if (alternate()) {
-                    emit<" ">();
-                } else {
-                    emit<",">();
-                }
+                emit<"%s">(syntax().operand_separator);
             }
         }
         spell_operand(instruction, index);
@@ -184,7 +181,6 @@ void print_instruction(const DecodedInstruction& instruction)
         print_quoted_zstring(address);
     }
     emit<"\n">();
-    flush_listing_text();
 }
 
 void print_instruction_hex(const DecodedInstruction& instruction)
@@ -222,16 +218,8 @@ void print_instruction_hex(const DecodedInstruction& instruction)
 
 void print_opcode_name(const OpcodeInfo& info)
 {
-    // The name in a column 16 wide (so "CHECK_ARG_COUNT" keeps one space), spelt from
-    // all 16 bytes of the table's name with no branch on its length or its letters.
     char name[16];
-    const int shift = alternate() ? 'a' - 'A' : 0;
-    for (std::size_t i = 0; i < sizeof name; ++i) {
-        const char c = info.name[i];
-        const int capital = static_cast<unsigned char>(c - 'A') < 26;
-        const int padding = c == '\0';
-        name[i] = static_cast<char>(c + capital * shift + padding * ' ');
-    }
+    spell_name(info.name, name);
     emit_text(name, sizeof name);
 }
 
@@ -254,7 +242,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         }
         if (is_word_entry(value)) {
             if (number != 0) {
-                emit<" %s ">(alternate() ? "or" : "OR");
+                emit<" %s ">(syntax().or_word);
             }
             uint32_t address = value;
             print_quoted_zstring(address);
@@ -285,15 +273,21 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         const uint32_t header = unpack_routine(value);
         if (!listing_options.labels) {
             emit<"%lx">(static_cast<unsigned long>(header));
+            if (debug_file.loaded) [[unlikely]] {
+                print_routine_name(header);
+            }
         } else if (value == 0) {
             print_constant(value, small);
         } else {
             const int32_t number = routine_number_at(header, false);
             if (number != 0) {
-                emit<"%c%04d">(alternate() ? 'r' : 'R', number);
+                emit<"%c%04d">(syntax().routine_letter, number);
             } else {
                 warn("\nWarning: found call to nonexistent routine!\n");
                 emit<"%lx">(static_cast<unsigned long>(header));
+            }
+            if (debug_file.loaded) [[unlikely]] {
+                print_routine_name(header);
             }
         }
         break;
@@ -316,7 +310,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
     }
     case OperandKind::label:
         if (listing_options.labels) {
-            emit<"%c%04d">(alternate() ? 'l' : 'L', label_number_at(operand.target, true));
+            emit<"%c%04d">(syntax().label_letter, label_number_at(operand.target, true));
         } else {
             emit<"%lx">(static_cast<unsigned long>(operand.target));
         }
@@ -350,13 +344,11 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         emit<"]">();
         break;
     case OperandKind::property:
-        flush_listing_text();
         if (!print_property_name(inform_tables.property_names_start, value)) {
             print_constant(value, small);
         }
         break;
     case OperandKind::attribute:
-        flush_listing_text();
         if (!print_attribute_name(inform_tables.attribute_names_start, value)) {
             print_constant(value, small);
         }
@@ -368,11 +360,7 @@ void spell_store(uint8_t variable)
 {
     emit<"-> ">();
     if (variable == 0) {
-        if (alternate()) {
-            emit<"sp">();
-        } else {
-            emit<"-(SP)">();
-        }
+        emit<"%s">(syntax().stack_store);
     } else {
         print_variable_name(variable);
     }
@@ -380,67 +368,45 @@ void spell_store(uint8_t variable)
 
 void spell_branch(const DecodedInstruction& instruction)
 {
+    const ListingSyntax& spelling = syntax();
     const int32_t offset = instruction.branch_offset;
     const bool returns = offset == 0 || offset == 1;
-    if (alternate() && listing_options.labels && instruction.long_branch && !returns) {
-        emit<"?">();
+    if (listing_options.labels && instruction.long_branch && !returns) {
+        emit<"%s">(spelling.long_branch_mark);
     }
-    if (alternate()) {
-        if (!instruction.branch_on_true) {
-            emit<"~">();
-        }
-    } else {
-        if (instruction.branch_on_true) {
-            emit<"[TRUE]">();
-        } else {
-            emit<"[FALSE]">();
-        }
-    }
+    emit<"%s%s">(instruction.branch_on_true ? spelling.branch_on_true : spelling.branch_on_false,
+                 spelling.branch_separator);
     if (offset == 0) {
-        if (alternate()) {
-            emit<"rfalse">();
-        } else {
-            emit<" RFALSE">();
-        }
+        emit<"%s">(spelling.return_false);
     } else if (offset == 1) {
-        if (alternate()) {
-            emit<"rtrue">();
-        } else {
-            emit<" RTRUE">();
-        }
+        emit<"%s">(spelling.return_true);
     } else if (listing_options.labels) {
-        const int32_t number = label_number_at(instruction.branch_target, true);
-        if (alternate()) {
-            emit<"l%04d">(number);
-        } else {
-            emit<" L%04d">(number);
-        }
+        emit<"%c%04d">(spelling.label_letter, label_number_at(instruction.branch_target, true));
     } else {
-        if (alternate()) {
-            emit<"%lx">(static_cast<unsigned long>(instruction.branch_target));
-        } else {
-            emit<" %lx">(static_cast<unsigned long>(instruction.branch_target));
-        }
+        emit<"%lx">(static_cast<unsigned long>(instruction.branch_target));
     }
 }
 
 void print_variable_name(uint32_t variable)
 {
     if (variable >= 1 && variable <= 15) {
-        if (alternate()) {
-            emit<"local%d">(static_cast<int>(variable - 1));
+        if (code_scan.debug_routine != nullptr && print_local_name(variable)) [[unlikely]] {
+            return;
+        }
+        if (syntax().decimal_locals) {
+            emit<"%s%d">(syntax().local_prefix, static_cast<int>(variable - 1));
         } else {
-            emit<"L%02x">(static_cast<unsigned>(variable - 1));
+            emit<"%s%02x">(syntax().local_prefix, static_cast<unsigned>(variable - 1));
         }
         return;
     }
-    if (listing_options.symbolic) {
-        flush_listing_text();
+    // A debug file's names come without -s: they are the names the source gave.
+    if (listing_options.symbolic || debug_file.loaded) {
         if (print_global_name(variable - 16)) {
             return;
         }
     }
-    emit<"%c%02x">(alternate() ? 'g' : 'G', static_cast<unsigned>(variable - 16));
+    emit<"%c%02x">(syntax().global_letter, static_cast<unsigned>(variable - 16));
 }
 
 void print_constant(uint16_t value, bool small_constant)
@@ -466,11 +432,8 @@ bool print_object_short_name(uint32_t object_number)
 void print_quoted_zstring(uint32_t& address)
 {
     emit<"\"">();
-    flush_listing_text();
     decode_zstring(address);
     emit<"\"">();
-    // The text area prints around it directly.
-    flush_listing_text();
 }
 
 void hex_dump_range(uint32_t first, uint32_t last)
@@ -506,7 +469,6 @@ void hex_dump_range(uint32_t first, uint32_t last)
             }
         }
         emit<"\n">();
-        flush_listing_text();
         if (line > 0xFFFFFFFFu - 16) {
             break;
         }

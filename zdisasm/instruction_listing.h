@@ -5,14 +5,13 @@
 
 #include "instruction_decoder.h"
 
-// The listing assembles each line before printing it; this hands over what is pending
-// (done at every line end, and by the decoder when a body stops in mid-line).
-void flush_listing_text();
-// Drops a line left unfinished by a fatal failure (tests and fuzz targets run many
-// programs in one process).
-void reset_listing_text();
+// Every piece of a line goes into the formatter's line sink (output_formatter.h), decoded
+// strings and names included, so no piece can overtake another.
 
+// With a debug file, a sequence point's source line first, as a comment line of its own.
 void print_line_prefix(uint32_t pc);
+// With a debug file, " <name>" for the routine whose header is at the address.
+[[gnu::noinline, gnu::cold]] void print_routine_name(uint32_t header);
 // The rest of the line: hex bytes with -d, name, operands, store, branch, text, line end.
 void print_instruction(const DecodedInstruction& instruction);
 

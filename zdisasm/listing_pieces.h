@@ -13,6 +13,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "listing_syntax.h"
+#include "output_formatter.h"
+
 template <std::size_t n>
 struct PieceFormat {
     char text[n]{};
@@ -78,43 +81,13 @@ consteval PieceConversion next_conversion(const PieceFormat<n>& format, std::siz
     return conversion;
 }
 
-// The listing line under assembly: the pieces are appended here and handed to the
-// formatter in one piece at the line's end (flush_listing_text), or before anything that
-// prints through the formatter itself.
-struct PendingText {
-    char text[512];
-    std::size_t length = 0;
-    // Every piece is the listing's own text, characters 0x20 to 0x7E and line feeds, but
-    // for a %c outside them (such as character 0, which ends the formatter's piece).
-    bool holds_other_characters = false;
-    // The line feeds in text: only a format's own text brings them (a %c of one counts
-    // as another character), so they are counted when the program is compiled.
-    std::size_t line_feeds = 0;
-};
-
-extern PendingText pending_text;
-
-// Hands over what is pending (instruction_listing.h).
-void flush_listing_text();
-// Prints a part too long for the pending line on its own, as a flush would have.
-void print_long_piece(const char* text, std::size_t length);
-
 namespace piece_format_detail {
 
 // Inlined everywhere, so that the copy of a piece of known length is a few moves rather
 // than a call that picks a copy loop by the length.
 [[gnu::always_inline]] inline void append(const char* text, std::size_t length)
 {
-    PendingText& pending = pending_text;
-    if (pending.length + length > sizeof pending.text) {
-        flush_listing_text();
-        if (length > sizeof pending.text) {
-            print_long_piece(text, length);
-            return;
-        }
-    }
-    std::memcpy(pending.text + pending.length, text, length);
-    pending.length += length;
+    sink_text(text, length);
 }
 
 // The digits of magnitude in the given base, right-aligned in a buffer of 24; returns
@@ -184,7 +157,10 @@ template <PieceConversion conversion, typename Argument>
 inline void append_conversion(Argument argument)
 {
     constexpr char type = conversion.type;
-    if constexpr (type == 's') {
+    if constexpr (type == 's' && std::is_same_v<Argument, SyntaxText>) {
+        static_assert(conversion.width == 0, "a syntax's spelling takes no width");
+        append(argument.text, argument.length);
+    } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
         const char* text = argument;
@@ -197,12 +173,15 @@ inline void append_conversion(Argument argument)
         static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
         static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
         const char c = static_cast<char>(static_cast<int>(argument));
-        if (static_cast<unsigned char>(c - 0x20) >= 0x5F)
-            pending_text.holds_other_characters = true;
-        if constexpr (conversion.width == 0)
+        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n') [[unlikely]] {
+            // The formatter's own rules for it (a character 0 ends nothing here).
+            static_assert(conversion.width == 0, "a %c of any character takes no width");
+            sink_special_char(static_cast<int>(argument));
+        } else if constexpr (conversion.width == 0) {
             append(&c, 1);
-        else
+        } else {
             append_padded<conversion>(false, &c, 1);
+        }
     } else {
         static_assert(std::is_integral_v<Argument>, "a number conversion takes an integer");
         static_assert(conversion.long_argument ? sizeof(Argument) == sizeof(long) : sizeof(Argument) <= sizeof(int),
@@ -275,14 +254,6 @@ inline void append_from(Arguments... arguments)
     constexpr PieceConversion conversion = next_conversion(format, from);
     if constexpr (conversion.literal_end > from) {
         append(format.text + from, conversion.literal_end - from);
-        constexpr std::size_t line_feeds = [] {
-            std::size_t count = 0;
-            for (std::size_t i = from; i < conversion.literal_end; ++i)
-                count += format.text[i] == '\n';
-            return count;
-        }();
-        if constexpr (line_feeds > 0)
-            pending_text.line_feeds += line_feeds;
     }
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
@@ -297,13 +268,14 @@ inline void append_from(Arguments... arguments)
 
 }  // namespace piece_format_detail
 
-// Appends length characters of text (assembled by the caller) to the pending line.
+// Appends length characters of text (assembled by the caller, 0x20 to 0x7E and line
+// feeds) to the line sink.
 inline void emit_text(const char* text, std::size_t length)
 {
     piece_format_detail::append(text, length);
 }
 
-// Appends to the pending line what printf would print for format and arguments.
+// Appends to the line sink what printf would print for format and arguments.
 template <PieceFormat format, typename... Arguments>
 inline void emit(Arguments... arguments)
 {

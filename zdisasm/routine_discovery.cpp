@@ -81,22 +81,40 @@ StepResult visit_body_in_analysis()
     return StepResult::body_failed;
 }
 
-// The header line goes out through the listing's pending text, whose formats are read
-// when the program is compiled, and is handed over before the formatter's indentation
-// changes or anything else prints.
+// The header line goes into the line sink, whose formats are read when the program is
+// compiled.
 void print_routine_header(uint32_t header, uint32_t locals)
 {
     const char* prefix = header == code_scan.main_start ? "\nMain r" : "\nR";
     if (listing_options.labels) {
         const int32_t number = routine_number_at(header, true);
-        emit<"%soutine %c%04d, %d local">(prefix, listing_options.alternate_syntax ? 'r' : 'R', number,
-                                          static_cast<int>(locals));
+        emit<"%soutine %c%04d">(prefix, listing_options.syntax->routine_letter, number);
     } else {
-        emit<"%soutine %lx, %d local">(prefix, static_cast<unsigned long>(header), static_cast<int>(locals));
+        emit<"%soutine %lx">(prefix, static_cast<unsigned long>(header));
     }
+    print_routine_name(header);
+    emit<", %d local">(static_cast<int>(locals));
     if (locals != 1) {
         emit<"s">();
     }
+}
+
+// With a debug file that knows the routine: its locals' names in order, in parentheses
+// after the header (after the initial values in versions 1 to 4). A local the file does
+// not name is spelt as in the listing.
+void print_local_names(uint32_t locals)
+{
+    if (code_scan.debug_routine == nullptr || locals == 0) {
+        return;
+    }
+    emit<" (">();
+    for (uint32_t i = 1; i <= locals; ++i) {
+        if (i > 1) {
+            emit<", ">();
+        }
+        print_variable_name(i);
+    }
+    emit<")">();
 }
 
 StepResult visit_body_in_output()
@@ -132,26 +150,22 @@ StepResult visit_body_in_output()
     code_scan.body_start = header;
     const uint8_t locals = fetch_byte(code_scan.pc);
     code_scan.locals_count = locals;
+    code_scan.debug_routine = debug_routine_at(header);
     print_routine_header(header, locals);
     if (story_header.version <= 4) {
         emit<" (">();
-        flush_listing_text();
         set_indent(true);
         for (uint32_t i = 0; i < locals; ++i) {
             if (i > 0) {
                 emit<", ">();
             }
-            // What comes before a read goes out before it: a read past the end of the
-            // file ends the program, and the pending text would be lost.
-            flush_listing_text();
             emit<"%04x">(static_cast<unsigned>(fetch_word(code_scan.pc)));
         }
-        flush_listing_text();
         set_indent(false);
         emit<")">();
     }
+    print_local_names(locals);
     emit<"\n">();
-    flush_listing_text();
     print_action_notes(header);
     print_text("\n", 1);
     return walk_instructions();
@@ -288,6 +302,43 @@ bool sweep_code_region(bool& settled)
     return kept_low < sweep_low || kept_high > sweep_high;
 }
 
+// The sweeps over the code from low, then the search for routines after the last one.
+void sweep_and_search()
+{
+    bool settled = false;
+    while (sweep_code_region(settled) && !settled) {
+    }
+
+    // Routines after the last one any call named.
+    uint32_t search_start = code_scan.pc;
+    while (visit_body() == StepResult::body_complete) {
+        code_scan.high = search_start;
+        search_start = code_scan.pc;
+    }
+}
+
+// The routines of a debug file are starting points: when some lie outside what the
+// analysis covered (a routine no call names and none before it reaches), the extent
+// grows to take them in, and the analysis runs again. Returns whether it grew.
+bool include_debug_routines()
+{
+    if (debug_file.routines.empty()) {
+        return false;
+    }
+    const uint32_t first = debug_code_address(debug_file.routines.front().address);
+    const uint32_t last = debug_code_address(debug_file.routines.back().address);
+    bool grown = false;
+    if (first >= code_scan.code_region_start && first < code_scan.low) {
+        code_scan.low = first;
+        grown = true;
+    }
+    if (last >= code_scan.pc && last > code_scan.high) {
+        code_scan.high = last;
+        grown = true;
+    }
+    return grown;
+}
+
 }  // namespace
 
 void clear_discovery_state()
@@ -317,16 +368,9 @@ void run_analysis_pass()
     code_scan.high = code_scan.pc;
     code_scan.data_start = 0;
     code_scan.data_end = 0;
-
-    bool settled = false;
-    while (sweep_code_region(settled) && !settled) {
-    }
-
-    // Routines after the last one any call named.
-    uint32_t search_start = code_scan.pc;
-    while (visit_body() == StepResult::body_complete) {
-        code_scan.high = search_start;
-        search_start = code_scan.pc;
+    sweep_and_search();
+    if (include_debug_routines()) {
+        sweep_and_search();
     }
 }
 

@@ -49,7 +49,6 @@ void index_high_strings(uint32_t start)
 
 void print_text_area(uint32_t start)
 {
-    const bool alternate = listing_options.alternate_syntax;
     uint32_t address = round_up(start, version_params.length_scale);
     print_formatted("\n[Start of text");
     if (!listing_options.labels) {
@@ -59,13 +58,12 @@ void print_text_area(uint32_t start)
     int32_t number = 1;
     while (address < text_end) {
         if (listing_options.labels) {
-            emit<"%c%03d: ">(alternate ? 's' : 'S', number);
+            emit<"%c%03d: ">(listing_options.syntax->string_letter, number);
         } else {
             emit<"%5lx: S%03d ">(static_cast<unsigned long>(address), number);
         }
         print_quoted_zstring(address);
         emit<"\n">();
-        flush_listing_text();
         address = round_up(address, version_params.packed_scale);
         ++number;
     }

@@ -10,6 +10,7 @@
 #endif
 
 #include "action_notes.h"
+#include "debug_file.h"
 #include "disassembly_state.h"
 #include "fatal.h"
 #include "grammar_layout.h"
@@ -37,6 +38,7 @@ void print_usage(const char* program, std::FILE* stream)
     std::fputs("\t-w n display width (0 = no wrap)\n", stream);
     std::fputs("\t-s   Symbolic mode (Inform 6+ only)\n", stream);
     std::fputs("\t-u <file> Read user symbol table, implies -s for Inform games\n", stream);
+    std::fputs("\t-k <file> Read names and source lines from a compiler debug file\n", stream);
     std::fputs("\t-S n Dump high strings only, starting at address n\n", stream);
 }
 
@@ -44,9 +46,8 @@ void reset_program_state()
 {
     reset_option_scanner();
     reset_formatter();
-    reset_listing_text();
-    inform_syntax = false;
     clear_symbol_table();
+    clear_debug_file();
     reset_disassembly_state();
     clear_discovery_state();
     clear_action_notes();
@@ -110,6 +111,7 @@ void disassemble_file(const char* path)
     open_story(path);
     configure_story(1, 8);
     load_story();
+    check_debug_file();
 
     clear_per_story_state();
     dictionary_bounds = measure_dictionary_bounds();
@@ -186,14 +188,15 @@ int run_zdisasm(int argc, char** argv)
         return finish_standard_output(0);
     }
     int errors = 0;
+    const char* debug_path = nullptr;
     for (;;) {
-        const int letter = scan_option(argc, argv, "abdghnsw:S:u:");
+        const int letter = scan_option(argc, argv, "abdghnsw:S:u:k:");
         if (letter == -1) {
             break;
         }
         switch (letter) {
         case 'a':
-            listing_options.alternate_syntax = true;
+            choose_listing_syntax(inform_listing_syntax);
             break;
         case 'd':
             listing_options.hex_dump = true;
@@ -216,6 +219,9 @@ int run_zdisasm(int argc, char** argv)
             }
             listing_options.symbolic = true;
             break;
+        case 'k':
+            debug_path = option_argument;
+            break;
         case 'w':
             listing_options.width = static_cast<int32_t>(std::strtol(option_argument, nullptr, 10));
             break;
@@ -231,12 +237,14 @@ int run_zdisasm(int argc, char** argv)
         print_usage(program, stderr);
         return 1;
     }
-    inform_syntax = listing_options.alternate_syntax;
 
     int status = 0;
     try {
         // Any allocation that fails ends the run the way a failed resident block does.
         try {
+            if (debug_path != nullptr) {
+                read_debug_file(debug_path);
+            }
             for (int i = arg_index; i < argc; ++i) {
                 disassemble_file(argv[i]);
             }
@@ -249,5 +257,6 @@ int run_zdisasm(int argc, char** argv)
     if (story.file != nullptr) {
         close_story();
     }
+    clear_debug_file();
     return finish_standard_output(status);
 }

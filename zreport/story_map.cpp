@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "abbreviations_report.h"
+#include "debug_file.h"
 #include "dictionary_report.h"
 #include "fatal.h"
 #include "grammar_layout.h"
@@ -18,6 +20,8 @@ struct MapArea {
     uint32_t area_base;
     uint32_t area_end;
     const char* area_name;
+    // With a debug file (-k): the routine's or array's name, after area_name.
+    const char* item_name = nullptr;
 };
 
 // The map's fixed capacity; the areas a story can have come to at most 19.
@@ -26,6 +30,8 @@ constexpr std::size_t map_capacity = 20;
 struct AreaList {
     std::array<MapArea, map_capacity> areas{};
     std::size_t count = 0;
+    // The routines and arrays a debug file names, as many as it has.
+    std::vector<MapArea> named;
 
     void add(uint32_t base, uint32_t end, const char* name)
     {
@@ -34,6 +40,28 @@ struct AreaList {
         areas[count++] = {base, end, name};
     }
 };
+
+// check_debug_file has put every routine and array inside the story; one of no bytes
+// covers nothing and is left out.
+void add_debug_areas(AreaList& list)
+{
+    const std::size_t count = debug_file.routines.size() + debug_file.arrays.size();
+#ifdef SMALL_MEMORY_MODEL
+    // The real-mode build allocates at most 64 KB in one piece; the map sorts one list of
+    // all its areas.
+    if ((count + map_capacity) * sizeof(MapArea) > 65024)
+        fatal("\nFatal: insufficient memory\n");
+#endif
+    list.named.reserve(count);
+    for (const DebugRoutine& routine : debug_file.routines)
+        if (routine.byte_count != 0)
+            list.named.push_back({debug_code_address(routine.address),
+                                  debug_code_address(routine.address) + routine.byte_count - 1, "Routine ",
+                                  routine.name.c_str()});
+    for (const DebugArray& array : debug_file.arrays)
+        if (array.byte_count != 0)
+            list.named.push_back({array.address, array.address + array.byte_count - 1, "Array ", array.name.c_str()});
+}
 
 void add_grammar_areas(AreaList& list, const GrammarLayout& grammar)
 {
@@ -101,24 +129,30 @@ void report_map()
     if (story_header.alphabet != 0)
         list.add(story_header.alphabet, story_header.alphabet + 77u, "Alphabet");
 
-    // Areas that start together keep the order in which they were collected.
-    MapArea* first = list.areas.data();
-    std::stable_sort(first, first + list.count,
+    // Areas that start together keep the order in which they were collected, the story's
+    // own areas before those a debug file names.
+    std::vector<MapArea> areas(list.areas.begin(), list.areas.begin() + static_cast<long>(list.count));
+    add_debug_areas(list);
+    areas.insert(areas.end(), list.named.begin(), list.named.end());
+    std::stable_sort(areas.begin(), areas.end(),
                      [](const MapArea& a, const MapArea& b) { return a.area_base < b.area_base; });
 
     print_formatted("\n    **** Story file map ****\n\n");
     print_formatted(" Base    End   Size\n");
-    for (std::size_t i = 0; i < list.count; ++i) {
-        const MapArea& area = list.areas[i];
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        const MapArea& area = areas[i];
         if (i > 0) {
-            uint32_t previous_end = list.areas[i - 1].area_end;
+            uint32_t previous_end = areas[i - 1].area_end;
             if (area.area_base > previous_end + 1)
                 print_formatted("%5lx  %5lx  %5lx\n", static_cast<unsigned long>(previous_end + 1),
                                 static_cast<unsigned long>(area.area_base - 1),
                                 static_cast<unsigned long>(area.area_base - previous_end - 1));
         }
-        print_formatted("%5lx  %5lx  %5lx  %s\n", static_cast<unsigned long>(area.area_base),
+        print_formatted("%5lx  %5lx  %5lx  %s", static_cast<unsigned long>(area.area_base),
                         static_cast<unsigned long>(area.area_end),
                         static_cast<unsigned long>(area.area_end - area.area_base + 1), area.area_name);
+        if (area.item_name != nullptr)
+            print_formatted("%s", area.item_name);
+        print_formatted("\n");
     }
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "abbreviations_report.h"
+#include "debug_file.h"
 #include "dictionary_report.h"
 #include "fatal.h"
 #include "grammar_report.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr const char* option_letters = "hafiotgmdsbc:w:u:";
+constexpr const char* option_letters = "hafiotgmdsbc:w:u:k:";
 
 void print_usage(const char* program, std::FILE* stream)
 {
@@ -47,6 +48,7 @@ void print_usage(const char* program, std::FILE* stream)
     std::fputs("\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n",
                stream);
     std::fputs("\t-b   show story identity (IFID) and Blorb resources\n", stream);
+    std::fputs("\t-k <file> Read names and source lines from a compiler debug file\n", stream);
 }
 
 // Decimal as the option's number; text that is not a number gives 0.
@@ -65,14 +67,25 @@ struct ReportSettings {
     ReportSelection selection;
     int dictionary_columns = 0;
     bool symbolic_names = false;
+    const char* debug_path = nullptr;
 };
 
 void report_story(const char* path, const ReportSettings& settings)
 {
-    print_formatted("\nStory file is %s\n", path);
-    open_story(path);
-    configure_story(1, 8);
-    load_story();
+    if (debug_file.loaded) {
+        // A debug file written for another story is refused before anything is printed
+        // about this one.
+        open_story(path);
+        configure_story(1, 8);
+        load_story();
+        check_debug_file();
+        print_formatted("\nStory file is %s\n", path);
+    } else {
+        print_formatted("\nStory file is %s\n", path);
+        open_story(path);
+        configure_story(1, 8);
+        load_story();
+    }
     mark_dictionary_word_ends();
     const ReportSelection& s = settings.selection;
     if (s.show_identity)
@@ -130,6 +143,10 @@ int run(int argc, char** argv)
             settings.symbolic_names = true;
             read_symbol_file(option_argument);
             break;
+        case 'k':
+            settings.symbolic_names = true;
+            settings.debug_path = option_argument;
+            break;
         default: ++errors; break;  // -h and whatever the scanner rejected
         }
     }
@@ -140,6 +157,8 @@ int run(int argc, char** argv)
     if (!s.show_abbreviations && !s.show_header && !s.show_objects && !s.show_tree && !s.show_grammar
         && !s.show_dictionary && !s.show_map && !s.show_identity)
         s.show_header = true;
+    if (settings.debug_path != nullptr)
+        read_debug_file(settings.debug_path);
     for (int i = arg_index; i < argc; ++i)
         report_story(argv[i], settings);
     return 0;
@@ -174,6 +193,7 @@ int run_zreport(int argc, char** argv)
     hold_output_lines();
     reset_option_scanner();
     clear_symbol_table();
+    clear_debug_file();
     int status;
     try {
         try {
@@ -185,5 +205,6 @@ int run_zreport(int argc, char** argv)
         status = exit.status;
     }
     close_story();
+    clear_debug_file();
     return finish_standard_output(status);
 }

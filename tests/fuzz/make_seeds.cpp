@@ -1,11 +1,14 @@
 // Writes the seed corpora of the fuzz targets, made with the project's own fixture
-// builders: make_fuzz_seeds <directory> fills <directory>/story, picture, check, bootcopy.
+// builders: make_fuzz_seeds <directory> <sample story> fills <directory>/story, picture,
+// check, bootcopy, symbol, and debug (compiler debug files written for the sample story).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "blorb_writer.h"
+#include "debug_file_writer.h"
 #include "disk_image_builder.h"
 #include "picture_writer.h"
 #include "story_builder.h"
@@ -139,6 +142,44 @@ void bootcopy_seeds(const fs::path& dir)
     }
 }
 
+// Debug files for the sample story (its first bytes as their prefix), with records of
+// every kind: routines with locals and sequence points at the story's own routines,
+// globals in its globals table, names with entities.
+void debug_seeds(const fs::path& dir, const fs::path& story_path)
+{
+    std::FILE* file = std::fopen(story_path.string().c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", story_path.string().c_str());
+        std::exit(1);
+    }
+    std::vector<uint8_t> story(64);
+    story.resize(std::fread(story.data(), 1, story.size(), file));
+    std::fclose(file);
+    const uint32_t globals = story.size() >= 14 ? uint32_t{story[12]} << 8 | story[13] : 0;
+    const std::string records =
+        debug_source(0, "/home/author/lantern.inf") + debug_source(1, "Parser") +
+        debug_routine("Main__", 0x2844, 8) +
+        debug_routine("Main", 0x284C, 12, debug_local("x", 1) + debug_point(0x284D, 0, 10) + debug_point(0x2851, 1, 11)) +
+        debug_routine("Look&amp;See", 0x2858, 0x2C, debug_local("a", 1) + debug_local("b", 2) + debug_point(0x2859, 0, 20)) +
+        debug_global("location", globals) + debug_global("score", globals + 2) + debug_named("object", "Lantern", 3) +
+        debug_named("class", "Gadget", 2) + debug_named("attribute", "light", 0) +
+        debug_named("property", "name", 1) + debug_named("action", "##Look", 0) +
+        debug_named("fake-action", "##LetGo", 4096) + debug_array("buffer", globals + 480, 16) +
+        debug_named("constant", "Story", -1) + "<!-- a comment --><![CDATA[text]]>";
+    const std::string text = debug_file_text(story, records);
+    auto write_text = [&](const char* name, const std::string& contents) {
+        std::FILE* out = std::fopen((dir / name).string().c_str(), "wb");
+        if (out == nullptr || std::fwrite(contents.data(), 1, contents.size(), out) != contents.size()) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            std::exit(1);
+        }
+        std::fclose(out);
+    };
+    write_text("lantern.dbg", text);
+    write_text("cut.dbg", text.substr(0, text.size() / 2));
+    write_text("other_story.dbg", debug_file_text(std::vector<uint8_t>(64, 0), records));
+}
+
 // Symbol files: every kind of line, numbers in the three bases, a name too long, a line
 // longer than a read.
 void symbol_seeds(const fs::path& dir)
@@ -155,13 +196,14 @@ void symbol_seeds(const fs::path& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s directory\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s directory sample-story\n", argv[0]);
         return 1;
     }
     const fs::path root = argv[1];
-    for (const char* corpus : {"story", "picture", "check", "bootcopy", "symbol"})
+    for (const char* corpus : {"story", "picture", "check", "bootcopy", "symbol", "debug"})
         fs::create_directories(root / corpus);
+    debug_seeds(root / "debug", argv[2]);
     story_seeds(root / "story");
     picture_seeds(root / "picture");
     check_seeds(root / "check");

@@ -104,6 +104,70 @@ TEST(BlorbInput, WrappedInformGamesGiveTheRawStorysOutputs)
     }
 }
 
+// A debug file belongs to the story inside a Blorb, not to the Blorb's own bytes: with -k the
+// wrapped game gives the raw game's outputs, names included, another game's debug file is
+// refused before anything is printed, and -b beside -k shows the identity as without it.
+TEST(BlorbInput, ADebugFileNamesTheStoryInsideABlorb)
+{
+    SKIP_WITHOUT_INFORM6();
+    const ScratchDir dir;
+    const std::string game_dir = dir.file("game");
+    const std::string other_dir = dir.file("other");
+    std::filesystem::create_directories(game_dir);
+    std::filesystem::create_directories(other_dir);
+    const InformBuild game = compile_inform("library_v5.inf", game_dir, {"-v5"});
+    const InformBuild other = compile_inform("bare_v3.inf", other_dir, {"-v3"});
+    ASSERT_TRUE(game.ok) << game.messages;
+    ASSERT_TRUE(other.ok) << other.messages;
+    const std::string blorb = dir.file("game.zblorb");
+    write_bytes(blorb, wrap_story(read_bytes(game.story_path), "none").bytes);
+    const auto same_as_raw = [&](const std::string& name, std::vector<std::string> options,
+                                 const std::string& debug_path) {
+        options.insert(options.begin(), {"-k", debug_path});
+        std::vector<std::string> raw_args = options;
+        raw_args.push_back(game.story_path);
+        std::vector<std::string> blorb_args = options;
+        blorb_args.push_back(blorb);
+        const RunResult from_raw = tool(name, raw_args);
+        const RunResult from_blorb = tool(name, blorb_args);
+        EXPECT_EQ(from_blorb.status, from_raw.status);
+        EXPECT_EQ(from_blorb.err, from_raw.err);
+        EXPECT_EQ(replaced(from_blorb.out, "\nStory file is " + blorb + "\n",
+                           "\nStory file is " + game.story_path + "\n"),
+                  from_raw.out);
+        return from_raw;
+    };
+    {
+        SCOPED_TRACE("zreport -k -f");
+        const RunResult run = same_as_raw("zreport", {"-f", "-w", "0"}, game.debug_path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Routine IsGadget"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("zdisasm -n -k");
+        const RunResult run = same_as_raw("zdisasm", {"-n"}, game.debug_path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(" <IsGadget>"), std::string::npos);
+        EXPECT_NE(run.out.find("library_v5.inf:"), std::string::npos);
+    }
+    for (const char* name : {"zreport", "zdisasm"}) {
+        SCOPED_TRACE(std::string(name) + " -k with another game's debug file");
+        const RunResult run = same_as_raw(name, {}, other.debug_path);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "\nFatal: debug file does not belong to this story\n");
+    }
+    const RunResult identity = tool("zreport", {"-b", blorb});
+    const RunResult identity_k = tool("zreport", {"-b", "-k", game.debug_path, blorb});
+    EXPECT_EQ(identity.status, 0) << identity.err;
+    EXPECT_EQ(identity_k.status, 0) << identity_k.err;
+    EXPECT_NE(identity.out.find("Exec"), std::string::npos);
+    EXPECT_EQ(identity_k.out, identity.out);
+    const RunResult refused = tool("zreport", {"-b", "-k", other.debug_path, blorb});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.out, "");
+}
+
 // A header without a length: the story is as long as its chunk, as a raw story is as long
 // as its file.
 TEST(BlorbInput, AStoryWithoutALengthIsAsLongAsItsChunk)

@@ -1,6 +1,7 @@
 // The project's Inform 6 games against what the compiler says about them: its debugging
 // information lists every routine, and the sources name the grammar lines and strings.
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fatal.h"
 #include "inform_compiler.h"
 #include "listing_checks.h"
 #include "program_runner.h"
@@ -334,6 +336,191 @@ TEST(InformGames, SymbolicNames)
     RunResult without_grammar = run_in_process(run_zdisasm, "zdisasm", {"-g", "-u", symbols, story});
     EXPECT_EQ(without_grammar.out.find("Inform Version"), std::string::npos);
     EXPECT_NE(without_grammar.out.find("       TEST_ATTR       noun,burning [TRUE] L0001\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A variable as the listing spells it without names: L00, G1f, local3, g1f.
+bool is_variable_form(const std::string& token)
+{
+    static const std::regex form("^(L[0-9a-f]{2}|G[0-9a-f]{2}|local[0-9]+|g[0-9a-f]{2})$");
+    return std::regex_match(token, form);
+}
+
+std::vector<std::string> tokens_of(const std::string& line)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : line) {
+        if (c == ' ' || c == ',' || c == '(' || c == ')' || c == '[' || c == ']') {
+            if (!token.empty()) {
+                tokens.push_back(token);
+            }
+            token.clear();
+            tokens.push_back(std::string(1, c));
+        } else {
+            token += c;
+        }
+    }
+    if (!token.empty()) {
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Whether the line with names is the line without them plus names: routine names in
+// angle brackets, a header's list of local names, and variables by name.
+bool only_names_added(const std::string& plain, std::string named)
+{
+    static const std::regex routine_name(" <[^<>]+>");
+    named = std::regex_replace(named, routine_name, "");
+    const bool header = plain.rfind("Routine ", 0) == 0 || plain.rfind("Main routine ", 0) == 0;
+    if (header && named.size() > plain.size() && named.compare(0, plain.size(), plain) == 0) {
+        return named.compare(plain.size(), 2, " (") == 0 && named.back() == ')';
+    }
+    static const std::regex constant("^(#[0-9a-f]{2,4}|[0-9]+)$");
+    const std::vector<std::string> a = tokens_of(plain);
+    const std::vector<std::string> b = tokens_of(named);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        // A variable, or a property's or attribute's number, that now has its name.
+        if (a[i] != b[i] && !is_variable_form(a[i]) && !std::regex_match(a[i], constant)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(InformGames, DebugFileNamesEveryRoutineByAddress)
+{
+    SKIP_WITHOUT_INFORM6();
+    for (const Game& game : games) {
+        SCOPED_TRACE(std::string(game.source) + " " + game.version_switch);
+        CompiledGame compiled;
+        compile(game, compiled);
+        RunResult run = run_in_process(run_zdisasm, "zdisasm", {"-n", "-k", compiled.build.debug_path, compiled.build.story_path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        for (const DebugRoutine& routine : compiled.routines) {
+            char header[32];
+            std::snprintf(header, sizeof header, "outine %x <", routine.address);
+            EXPECT_NE(run.out.find(header + routine.name + ">, "), std::string::npos) << routine.name;
+        }
+    }
+}
+
+TEST(InformGames, WithTheDebugFileOnlyNamesAndSourceLinesAreAdded)
+{
+    SKIP_WITHOUT_INFORM6();
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"-w", "0"}, {"-a", "-w", "0"}, {"-d", "-w", "0"}, {"-n", "-w", "0"}, {"-a", "-d", "-n", "-w", "0"}, {"-s", "-w", "0"},
+    };
+    static const std::regex source_line("^[;!] [^ :]+:[0-9]+$");
+    for (const Game& game : games) {
+        CompiledGame compiled;
+        compile(game, compiled);
+        for (const std::vector<std::string>& options : option_sets) {
+            SCOPED_TRACE(std::string(game.source) + " " + game.version_switch + " " + options[0]);
+            std::vector<std::string> plain_args = options;
+            plain_args.push_back(compiled.build.story_path);
+            std::vector<std::string> named_args = options;
+            named_args.insert(named_args.end(), {"-k", compiled.build.debug_path, compiled.build.story_path});
+            RunResult plain = run_in_process(run_zdisasm, "zdisasm", plain_args);
+            RunResult named = run_in_process(run_zdisasm, "zdisasm", named_args);
+            ASSERT_EQ(named.status, 0) << named.err;
+            EXPECT_EQ(named.err, plain.err);
+            std::vector<std::string> plain_lines = lines_of(plain.out);
+            std::vector<std::string> named_lines;
+            int source_lines = 0;
+            for (const std::string& line : lines_of(named.out)) {
+                if (std::regex_match(line, source_line)) {
+                    ++source_lines;
+                } else {
+                    named_lines.push_back(line);
+                }
+            }
+            EXPECT_GT(source_lines, 0);
+            ASSERT_EQ(named_lines.size(), plain_lines.size());
+            int differing = 0;
+            for (size_t i = 0; i < plain_lines.size(); ++i) {
+                if (plain_lines[i] != named_lines[i]) {
+                    ++differing;
+                    EXPECT_TRUE(only_names_added(plain_lines[i], named_lines[i]))
+                        << plain_lines[i] << "\n" << named_lines[i];
+                }
+            }
+            EXPECT_GT(differing, 0);
+        }
+        // Any width wraps the longer lines without failing.
+        RunResult narrow = run_in_process(run_zdisasm, "zdisasm", {"-w", "40", "-k", compiled.build.debug_path, compiled.build.story_path});
+        EXPECT_EQ(narrow.status, 0) << narrow.err;
+    }
+}
+
+TEST(InformGames, DebugFilesOfOtherGamesOrDamagedOnesAreRefused)
+{
+    SKIP_WITHOUT_INFORM6();
+    CompiledGame library;
+    compile({"library_v5.inf", "-v5"}, library);
+    CompiledGame bare;
+    compile({"bare_v3.inf", "-v3"}, bare);
+    RunResult refused = run_in_process(run_zdisasm, "zdisasm", {"-k", bare.build.debug_path, library.build.story_path});
+    EXPECT_EQ(refused.status, failure_status);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "\nFatal: debug file does not belong to this story\n");
+
+    // The library game's own file, damaged in the ways the compiler never writes.
+    const std::string text = read_file(library.build.debug_path);
+    const size_t first_index = text.find("<index>1</index>");
+    ASSERT_NE(first_index, std::string::npos);
+    // Main__, the compiler's own first routine, has no sequence points to move with it.
+    const size_t first_routine = text.find("<routine><identifier>Main__</identifier>");
+    ASSERT_NE(first_routine, std::string::npos);
+    const size_t address_start = text.find("<address>", first_routine) + 9;
+    const size_t address_length = text.find("</address>", address_start) - address_start;
+    const uint32_t main = address_of(debug_routines(library.build.debug_path, 0), "Main");
+    auto first_at = [&](uint32_t address) {
+        return std::string(text).replace(address_start, address_length, std::to_string(address));
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {"a local index of 16", std::string(text).replace(first_index, 16, "<index>16</index>"),
+         ": a local variable's index outside 1 to 15\n"},
+        {"an address past the story", first_at(400000),
+         "\nFatal: debug file damaged: routine Main__ lies past the end of the story\n"},
+        {"a routine inside another", first_at(main + 2),
+         "\nFatal: debug file damaged: routine Main__ begins inside routine Main\n"},
+    };
+    for (size_t cut : {size_t{1}, text.size() / 3, text.size() / 2, text.size() - 2}) {
+        cases.push_back({"cut short", text.substr(0, cut), "\nFatal: debug file damaged at byte "});
+    }
+    for (const Case& c : cases) {
+        const std::string path = library.dir.file("damaged.dbg");
+        write_file(path, c.text);
+        RunResult run = run_in_process(run_zdisasm, "zdisasm", {"-k", path, library.build.story_path});
+        EXPECT_EQ(run.status, failure_status) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    }
 }
 
 }  // namespace

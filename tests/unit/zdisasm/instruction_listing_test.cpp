@@ -6,6 +6,7 @@
 #include "disassembly_state.h"
 #include "instruction_decoder.h"
 #include "instruction_listing.h"
+#include "output_formatter.h"
 #include "zdisasm_fixture.h"
 
 namespace {
@@ -54,7 +55,10 @@ Listing list_body(const StoryBuilder& story, uint32_t locals, Options options,
     if (options.labels) {
         routine_number_at(code - 1, true);
     }
-    FatalResult result = capture_run([] { walk_instructions(); });
+    FatalResult result = capture_run([] {
+        walk_instructions();
+        flush_output();
+    });
     EXPECT_FALSE(result.failed) << result.err;
     return {result.out, result.err};
 }
@@ -281,10 +285,16 @@ TEST(InstructionListing, HexDumpRange)
         }
         return text;
     };
-    EXPECT_EQ(capture_output([] { hex_dump_range(0x39, 0x3B); }),
+    EXPECT_EQ(capture_output([] {
+                  hex_dump_range(0x39, 0x3B);
+                  flush_output();
+              }),
               "   30: " + repeat(blank, 9) + "41 00 7e " + repeat(blank, 4) + std::string(9, ' ') + "A.~" +
                   std::string(4, ' ') + "\n");
-    EXPECT_EQ(capture_output([] { hex_dump_range(0x2E, 0x30); }),
+    EXPECT_EQ(capture_output([] {
+                  hex_dump_range(0x2E, 0x30);
+                  flush_output();
+              }),
               "   20: " + repeat(blank, 14) + "20 7f " + std::string(14, ' ') + " ." + "\n" + "   30: 41 " +
                   repeat(blank, 15) + "A" + std::string(15, ' ') + "\n");
 }

@@ -13,7 +13,7 @@ namespace {
 
 std::string pending()
 {
-    return std::string(pending_text.text, pending_text.length);
+    return std::string(line_sink.text, line_sink.length);
 }
 
 struct PieceCase {
@@ -59,21 +59,21 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
         {"plain text", [] { emit<"       ">(); }, "       "},
     };
     for (const PieceCase& piece : cases) {
-        reset_listing_text();
+        line_sink.length = 0;
         piece.call();
         EXPECT_EQ(pending(), piece.expected) << piece.format;
     }
-    reset_listing_text();
+    line_sink.length = 0;
 }
 
-// The pending line holds 512 characters: a line that grows past it is handed over in
+// The line sink holds 512 characters: a line that grows past it is handed over in
 // parts, and a single piece longer than that goes out on its own, with nothing lost or
 // reordered either way.
 TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
 {
     reset_formatter();
     set_width(0);
-    reset_listing_text();
+    line_sink.length = 0;
     std::string long_piece;
     for (int i = 0; i < 700; ++i)
         long_piece.push_back(static_cast<char>('a' + i % 26));
@@ -83,7 +83,7 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
             emit<"%c%04d ">('L', i);
         emit_text(long_piece.data(), long_piece.size());
         emit<"\n">();
-        flush_listing_text();
+        drain_line_sink();
     });
     for (int i = 0; i < 100; ++i) {
         char number[8];
@@ -92,7 +92,7 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     }
     expected += long_piece + "\n";
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(pending_text.length, 0u);
+    EXPECT_EQ(line_sink.length, 0u);
     reset_formatter();
 }
 

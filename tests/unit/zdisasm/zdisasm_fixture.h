@@ -74,8 +74,7 @@ struct ScanSession {
 
 inline void use_alternate_syntax(bool on)
 {
-    listing_options.alternate_syntax = on;
-    inform_syntax = on;
+    choose_listing_syntax(on ? inform_listing_syntax : plain_listing_syntax);
 }
 
 }  // namespace zdisasm_test

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "fatal.h"
 #include "inform_compiler.h"
 #include "program_runner.h"
 #include "zreport_main.h"
@@ -355,6 +356,95 @@ TEST_P(InformGames, GrammarLayoutOfTheGrammarVersion)
         EXPECT_NE(tables.find("\"zap at ATTRIBUTE(glowing)\""), std::string::npos) << tables;
         EXPECT_NE(tables.find("\"reckon topic\""), std::string::npos) << tables;
     }
+}
+
+// zreport -k: the object report names each object the compiler names, the action list
+// names every action (also in a story without a table of action names), and the map
+// labels every routine and array of the file at its place.
+TEST_P(InformGames, DebugFileNamesObjectsActionsAndAreas)
+{
+    const std::string& debug_path = game->build.debug_path;
+    RunResult run = run_in_process(run_zreport, "zreport", {"-k", debug_path, "-f", "-w", "0", game->build.story_path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string& report = run.out;
+
+    std::string objects = report_part(report, "Objects");
+    std::map<uint32_t, std::string> object_names;
+    for (const auto& [identifier, number] : game->debug.objects)
+        object_names[number] = identifier;
+    for (const auto& [identifier, number] : game->debug.classes)
+        object_names[number] = identifier;
+    int named = 0;
+    for (const auto& [number, identifier] : object_names) {
+        if (number == 0)
+            continue;
+        char heading[32];
+        std::snprintf(heading, sizeof heading, "\n%3u. Attributes: ", number);
+        size_t at = objects.find(heading);
+        ASSERT_NE(at, std::string::npos) << identifier;
+        size_t next = objects.find(". Attributes: ", at + 8);
+        std::string block = objects.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_NE(block.find("\n          Identifier: " + identifier + "\n          Properties:\n"), std::string::npos)
+            << block;
+        ++named;
+    }
+    EXPECT_GT(named, 0);
+
+    std::string routines = report_part(report, "Verb action routines");
+    for (const auto& [identifier, number] : game->debug.actions) {
+        char line[32];
+        std::snprintf(line, sizeof line, "\n%3u. ", number);
+        size_t at = routines.find(line);
+        ASSERT_NE(at, std::string::npos) << identifier;
+        EXPECT_EQ(routines.substr(routines.find('<', at), identifier.size()), "<" + identifier.substr(2) + ">")
+            << identifier;
+    }
+
+    // Every routine and array of the file, from gameinfo.dbg as it stands.
+    const std::string text = read_file(debug_path);
+    std::map<std::string, MapLine> areas = map_areas(report);
+    std::regex routine("<routine><identifier[^>]*>([^<]*)</identifier><value>[^<]*</value><address>\\s*([0-9]+)"
+                       "</address><byte-count>([0-9]+)</byte-count>");
+    std::regex array("<array><identifier>([^<]*)</identifier><value>\\s*([0-9]+)</value><byte-count>([0-9]+)"
+                     "</byte-count>");
+    int labelled = 0;
+    for (const auto& [pattern, label] : {std::pair{routine, "Routine "}, std::pair{array, "Array "}}) {
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+            uint32_t size = static_cast<uint32_t>(std::stoul((*it)[3]));
+            if (size == 0)
+                continue;
+            std::string name = label + (*it)[1].str();
+            ASSERT_TRUE(areas.count(name)) << name;
+            EXPECT_EQ(areas[name].base, std::stoul((*it)[2])) << name;
+            EXPECT_EQ(areas[name].size, size) << name;
+            ++labelled;
+        }
+    }
+    EXPECT_GT(labelled, 0);
+    // Everything the report shows without -k is still there.
+    EXPECT_NE(report.find(report_part(game->full_report, "Dictionary")), std::string::npos);
+}
+
+TEST(InformGameDebugFiles, AnotherGamesDebugFileIsRefusedBeforeAnyOutput)
+{
+    SKIP_WITHOUT_INFORM6();
+    const CompiledGame& library = compiled(games()[0]);
+    const CompiledGame& bare = compiled(games()[2]);
+    ASSERT_TRUE(library.build.ok && bare.build.ok);
+    for (const char* report : {"-i", "-f", "-m"}) {
+        RunResult run = run_in_process(run_zreport, "zreport", {"-k", bare.build.debug_path, report, library.build.story_path});
+        EXPECT_EQ(run.status, failure_status) << report;
+        EXPECT_EQ(run.out, "") << report;
+        EXPECT_EQ(run.err, "\nFatal: debug file does not belong to this story\n") << report;
+    }
+    // The story it belongs to is reported in full first.
+    RunResult run = run_in_process(run_zreport, "zreport",
+                                   {"-k", bare.build.debug_path, "-i", bare.build.story_path, library.build.story_path});
+    EXPECT_EQ(run.status, failure_status);
+    EXPECT_NE(run.out.find("Story file is " + bare.build.story_path), std::string::npos);
+    EXPECT_EQ(run.out.find("Story file is " + library.build.story_path), std::string::npos);
+    EXPECT_EQ(run.err, "\nFatal: debug file does not belong to this story\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, InformGames, testing::ValuesIn(games()),

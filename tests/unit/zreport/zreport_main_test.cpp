@@ -29,7 +29,8 @@ const std::string usage_text =
     "\t-w n display width (0 = no wrap)\n"
     "\t-s Display Inform symbolic names in object and grammar displays\n"
     "\t-u <file> Display symbols from file in object and grammar displays (implies -s)\n"
-    "\t-b   show story identity (IFID) and Blorb resources\n";
+    "\t-b   show story identity (IFID) and Blorb resources\n"
+    "\t-k <file> Read names and source lines from a compiler debug file\n";
 
 RunResult zreport(const std::vector<std::string>& args)
 {
