@@ -425,6 +425,15 @@ try {
             const seen = await page.evaluate(() => (document.getElementById('message').hidden ? '' : document.getElementById('message').textContent));
             check((await viewLines(page)).join('\n') === linesOf(expected.stdout).join('\n') && seen === messageOf(expected),
                 'markup.z5 with gameinfo.dbg: the ' + view + ' view shows ' + [program, ...args, '-k'].join(' '));
+            if (view === 'disassembly') {
+                // The routine named from the debug file is still a link to its header.
+                await scrollLines(page, 0);
+                const call = await page.evaluateHandle(() => [...document.querySelectorAll('#lines a.jump')]
+                    .find((a) => a.parentElement.textContent.includes(a.textContent + ' <Main>')));
+                await call.click();
+                const header = await marked();
+                check(header && /^Routine R\d{4} <Main>, /.test(header.text), 'with -k a call of Main still lands on its header: ' + (header && header.text));
+            }
         }
         await page.click('#names-clear');
         await waitShown(page, 'objects');
