@@ -50,8 +50,6 @@ try {
 const program = (name) => path.join(binDir, name, name);
 fs.rmSync(work, { recursive: true, force: true });
 fs.mkdirSync(work, { recursive: true });
-const downloads = path.join(work, 'downloads');
-fs.mkdirSync(downloads);
 
 // Runs a native program in folder: {stdout, stderr, status} as bytes and number.
 function native(name, args, folder, input = '') {
@@ -113,14 +111,52 @@ async function scrollLines(page, top) {
     }, top);
 }
 
-// Clicks selector and gives the bytes of the file it downloads.
-async function downloaded(page, selector, name) {
-    const file = path.join(downloads, name);
-    fs.rmSync(file, { force: true });
-    await page.click(selector);
-    for (let i = 0; i < 200 && !fs.existsSync(file); i++)
-        await new Promise((r) => setTimeout(r, 25));
-    return fs.existsSync(file) ? fs.readFileSync(file) : null;
+// Clicks selector and gives the bytes of the file it downloads as name, or null (with the
+// reason printed) when that download has not finished within timeout. Each download goes to a
+// folder of its own, so no file of an earlier one (of the same name: pix001.gif of every picture
+// file) can be taken for it, nor can chromium name it "name (1)" after one. The file counts as
+// written only when chromium reports the download completed, its folder holds that one file and
+// no .crdownload, and the file has the size chromium received: a loaded machine may show any of
+// these well before the others.
+let downloadCount = 0;
+async function downloaded(page, selector, name, timeout = 60000) {
+    const folder = path.join(work, 'download-' + String(++downloadCount).padStart(2, '0'));
+    fs.mkdirSync(folder);
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
+    let begun = null;
+    let ended = null;
+    const onBegin = (event) => { begun ??= event; };
+    const onProgress = (event) => {
+        if (begun && event.guid === begun.guid && event.state !== 'inProgress')
+            ended = event;
+    };
+    cdp.on('Browser.downloadWillBegin', onBegin);
+    cdp.on('Browser.downloadProgress', onProgress);
+    const file = path.join(folder, name);
+    const written = () => {
+        const names = fs.readdirSync(folder);
+        return ended?.state === 'completed' && names.length === 1 && names[0] === name &&
+            fs.statSync(file).size === ended.receivedBytes;
+    };
+    try {
+        await page.click(selector);
+        const start = Date.now();
+        while (!written()) {
+            if (ended?.state === 'canceled' || Date.now() - start > timeout) {
+                console.log('       download of ' + name + ' (click on ' + selector + ') ' +
+                    (ended?.state === 'canceled' ? 'canceled by chromium' : 'not finished after ' + timeout / 1000 + ' s') +
+                    ': ' + (begun ? 'chromium began ' + JSON.stringify(begun.suggestedFilename) + ', state ' +
+                        (ended ? ended.state + ' at ' + ended.receivedBytes + ' bytes' : 'in progress')
+                        : 'no download began') + '; its folder holds ' + JSON.stringify(fs.readdirSync(folder)));
+                return null;
+            }
+            await new Promise((r) => setTimeout(r, 20));
+        }
+        return fs.readFileSync(file);
+    } finally {
+        cdp.off('Browser.downloadWillBegin', onBegin);
+        cdp.off('Browser.downloadProgress', onProgress);
+    }
 }
 
 // Debian's python3, whose Pillow is the package python3-pil (another python3 may come first on PATH).
@@ -144,13 +180,14 @@ async function showTab(page, view) {
 }
 
 const { server, url } = await serve(pageDir);
+// The page's session with chromium, through which downloaded() directs and follows downloads.
+let cdp;
 const { browser, profile } = await launch(puppeteer, chromium);
 let page;
 try {
     page = await browser.newPage();
     await page.setViewport({ width: 1000, height: 720 });
-    const client = await page.createCDPSession();
-    await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    cdp = await page.createCDPSession();
     const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(String(error)));
     page.on('dialog', async (dialog) => { pageErrors.push('dialog: ' + dialog.message()); await dialog.dismiss(); });
@@ -483,8 +520,8 @@ try {
         const gifs = fs.readdirSync(folder).filter((f) => f.endsWith('.gif')).sort();
         const zip = await downloaded(page, '#download-zip', path.basename(name, '.mg1') + '-gifs.zip');
         const unzipped = zip && spawnSync('python3', ['-c',
-            'import sys, zipfile, json; z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; ' +
-            'print(json.dumps({n: z.read(n).hex() for n in z.namelist()}))', path.join(downloads, path.basename(name, '.mg1') + '-gifs.zip')]);
+            'import io, sys, zipfile, json; z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())); assert z.testzip() is None; ' +
+            'print(json.dumps({n: z.read(n).hex() for n in z.namelist()}))'], { input: zip, maxBuffer: 1 << 28 });
         const inZip = unzipped && unzipped.status === 0 ? JSON.parse(unzipped.stdout) : {};
         check(JSON.stringify(Object.keys(inZip).sort()) === JSON.stringify(gifs) &&
             gifs.every((g) => inZip[g] === fs.readFileSync(path.join(folder, g)).toString('hex')),
