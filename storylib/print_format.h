@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -116,6 +117,22 @@ inline char* spell_digits(unsigned long magnitude, char (&digits)[24])
     } while (magnitude != 0);
     return first;
 }
+
+// Every pair of digits in the given base, "00" to "99" or "00" to "ff", for the spelling
+// of fixed widths two digits at a time.
+template <unsigned base>
+struct DigitPairs {
+    char text[2 * base * base]{};
+    consteval DigitPairs()
+    {
+        for (unsigned i = 0; i < base * base; ++i) {
+            text[2 * i] = "0123456789abcdef"[i / base];
+            text[2 * i + 1] = "0123456789abcdef"[i % base];
+        }
+    }
+};
+template <unsigned base>
+inline constexpr DigitPairs<base> digit_pairs{};
 
 // A number (at most 21 characters) or a character, padded to a width of at most 40.
 template <PieceConversion conversion>
@@ -249,12 +266,19 @@ inline bool append_conversion(Argument argument)
                 return power;
             }();
             if (!negative && magnitude < limit) {
+                // Two digits at a time from a table of all pairs, right to left, in
+                // 32-bit arithmetic.
                 char fixed[conversion.width];
-                unsigned long rest = magnitude;
-                for (int i = conversion.width - 1; i >= 0; --i) {
-                    fixed[i] = "0123456789abcdef"[rest % base];
-                    rest /= base;
+                uint32_t rest = static_cast<uint32_t>(magnitude);
+                int i = conversion.width;
+                for (; i >= 2; i -= 2) {
+                    const char* pair = digit_pairs<base>.text + 2 * (rest % (base * base));
+                    fixed[i - 2] = pair[0];
+                    fixed[i - 1] = pair[1];
+                    rest /= base * base;
                 }
+                if (i == 1)
+                    fixed[0] = "0123456789abcdef"[rest];
                 append(fixed, sizeof fixed);
                 return true;
             }
