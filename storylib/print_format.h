@@ -20,14 +20,19 @@
 
 #include "output_formatter.h"
 
-// A text with its length, so that printing it needs no scan for its end; plain
-// characters only (0x20 to 0x7E, line feeds). Taken by %s.
+// A short text (at most 8 characters, such as the spellings of a listing syntax) held in
+// place with its length, plain characters only (0x20 to 0x7E, line feeds). Taken by %s:
+// printing it needs no scan for its end, and its copy is always the same 8 bytes, so
+// that texts of different lengths cost the same few moves and no branch on the length.
 struct SizedText {
-    const char* text;
-    std::size_t length;
+    char text[8]{};
+    std::size_t length = 0;
     template <std::size_t n>
-    consteval SizedText(const char (&literal)[n]) : text(literal), length(n - 1)
+    consteval SizedText(const char (&literal)[n]) : length(n - 1)
     {
+        static_assert(n - 1 <= sizeof text, "a sized text holds at most 8 characters");
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            text[i] = literal[i];
     }
 };
 
@@ -201,7 +206,7 @@ inline bool append_conversion(Argument argument)
     constexpr char type = conversion.type;
     if constexpr (type == 's' && std::is_same_v<Argument, SizedText>) {
         static_assert(conversion.width == 0, "a sized text takes no width");
-        append(argument.text, argument.length);
+        sink_sized_text(argument.text, argument.length);
     } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");

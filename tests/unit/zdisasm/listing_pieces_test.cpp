@@ -102,4 +102,27 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     reset_formatter();
 }
 
+// A sized text is copied 8 bytes at a time whatever its length: each piece ends where its
+// own length says, also where the sink fills up in the middle of the pieces.
+TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
+{
+    static constexpr SizedText texts[] = {"", "a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyz01", "(SP)+[T]"};
+    reset_formatter();
+    set_width(0);
+    line_sink.length = 0;
+    std::string expected;
+    const std::string out = capture_output([&] {
+        for (int i = 0; i < 300; ++i) {
+            const SizedText& text = texts[static_cast<size_t>(i) % std::size(texts)];
+            emit<"%s|">(text);
+            expected.append(text.text, text.length).push_back('|');
+            ASSERT_LE(line_sink.length, sizeof line_sink.text);
+        }
+        emit<"\n">();
+        drain_line_sink();
+    });
+    EXPECT_EQ(out, expected + "\n");
+    reset_formatter();
+}
+
 }  // namespace
