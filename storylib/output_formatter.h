@@ -59,6 +59,18 @@ void sink_long_text(const char* text, size_t length);
     __builtin_memcpy(sink.text + sink.length, text, length);
     sink.length += length;
 }
+// Appends the first length (at most 8) of the 8 characters of text, copying all 8: what
+// lies past the sink's length is never read.
+[[gnu::always_inline]] inline void sink_sized_text(const char (&text)[8], size_t length)
+{
+    LineSink& sink = line_sink;
+    if (sink.length + sizeof text > sizeof sink.text) [[unlikely]] {
+        sink_long_text(text, length);
+        return;
+    }
+    __builtin_memcpy(sink.text + sink.length, text, sizeof text);
+    sink.length += length;
+}
 // A character (0 to 255) other than 0x20 to 0x7E and the line feed, after what waits in
 // the sink: the formatter's own rules for it. False for a character 0 that ends the text
 // of a formatted call (when wrapping; without wrapping it is written as it is).

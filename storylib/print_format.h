@@ -14,19 +14,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "output_formatter.h"
 
-// A text with its length, so that printing it needs no scan for its end; plain
-// characters only (0x20 to 0x7E, line feeds). Taken by %s.
+// A short text (at most 8 characters, such as the spellings of a listing syntax) held in
+// place with its length, plain characters only (0x20 to 0x7E, line feeds). Taken by %s:
+// printing it needs no scan for its end, and its copy is always the same 8 bytes, so
+// that texts of different lengths cost the same few moves and no branch on the length.
 struct SizedText {
-    const char* text;
-    std::size_t length;
+    char text[8]{};
+    std::size_t length = 0;
     template <std::size_t n>
-    consteval SizedText(const char (&literal)[n]) : text(literal), length(n - 1)
+    consteval SizedText(const char (&literal)[n]) : length(n - 1)
     {
+        static_assert(n - 1 <= sizeof text, "a sized text holds at most 8 characters");
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            text[i] = literal[i];
     }
 };
 
@@ -117,6 +123,22 @@ inline char* spell_digits(unsigned long magnitude, char (&digits)[24])
     return first;
 }
 
+// Every pair of digits in the given base, "00" to "99" or "00" to "ff", for the spelling
+// of fixed widths two digits at a time.
+template <unsigned base>
+struct DigitPairs {
+    char text[2 * base * base]{};
+    consteval DigitPairs()
+    {
+        for (unsigned i = 0; i < base * base; ++i) {
+            text[2 * i] = "0123456789abcdef"[i / base];
+            text[2 * i + 1] = "0123456789abcdef"[i % base];
+        }
+    }
+};
+template <unsigned base>
+inline constexpr DigitPairs<base> digit_pairs{};
+
 // A number (at most 21 characters) or a character, padded to a width of at most 40.
 template <PieceConversion conversion>
 inline void append_padded(bool negative, const char* text, std::size_t count)
@@ -184,7 +206,7 @@ inline bool append_conversion(Argument argument)
     constexpr char type = conversion.type;
     if constexpr (type == 's' && std::is_same_v<Argument, SizedText>) {
         static_assert(conversion.width == 0, "a sized text takes no width");
-        append(argument.text, argument.length);
+        sink_sized_text(argument.text, argument.length);
     } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
@@ -249,12 +271,19 @@ inline bool append_conversion(Argument argument)
                 return power;
             }();
             if (!negative && magnitude < limit) {
+                // Two digits at a time from a table of all pairs, right to left, in
+                // 32-bit arithmetic.
                 char fixed[conversion.width];
-                unsigned long rest = magnitude;
-                for (int i = conversion.width - 1; i >= 0; --i) {
-                    fixed[i] = "0123456789abcdef"[rest % base];
-                    rest /= base;
+                uint32_t rest = static_cast<uint32_t>(magnitude);
+                int i = conversion.width;
+                for (; i >= 2; i -= 2) {
+                    const char* pair = digit_pairs<base>.text + 2 * (rest % (base * base));
+                    fixed[i - 2] = pair[0];
+                    fixed[i - 1] = pair[1];
+                    rest /= base * base;
                 }
+                if (i == 1)
+                    fixed[0] = "0123456789abcdef"[rest];
                 append(fixed, sizeof fixed);
                 return true;
             }

@@ -129,8 +129,24 @@ StorySpan story_span(uint32_t address);
     return address - span.first < span.length && span.page_reads == story.page_reads;
 }
 
-inline uint16_t fetch_word(uint32_t& address)
+// A word whose two bytes are both in the resident block, or both in the current page
+// (above the resident block, as fetch_byte reads it), is read there in place; any other
+// goes byte by byte through fetch_byte. The text decoder reads every word of a string so.
+[[gnu::always_inline]] inline uint16_t fetch_word(uint32_t& address)
 {
+    const uint32_t at = address;
+    const uint8_t* pair = nullptr;
+    if (uint64_t{at} + 1 < story.resident_bytes) {
+        pair = &story.resident_block[at];
+    } else if (at >= story.resident_bytes && story.current_page >= 0 && at % page_size != page_size - 1) {
+        const CachePage& current = story.page_cache[static_cast<size_t>(story.current_page)];
+        if (current.page_number == at / page_size)
+            pair = &current.data[at % page_size];
+    }
+    if (pair != nullptr) [[likely]] {
+        address += 2;
+        return static_cast<uint16_t>(pair[0] << 8 | pair[1]);
+    }
     const uint16_t high = fetch_byte(address);
     return static_cast<uint16_t>(high << 8 | fetch_byte(address));
 }

@@ -19,29 +19,7 @@ cd "$(dirname "$0")/.." || exit 1
 # page checks.
 packages=(cmake g++ make libgtest-dev inform6-compiler inform6-library python3-pil groff-base man-db)
 read -r -a extra <<<"${ZTOOLS_EXTRA_PACKAGES:-}"
-missing=()
-for package in "${packages[@]}" "${extra[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    as_root=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1; then
-            as_root=(sudo)
-        else
-            echo "not root and no sudo: cannot install ${missing[*]}" >&2
-            exit 1
-        fi
-    fi
-    # A fresh machine has empty package lists.
-    "${as_root[@]}" apt-get update || exit 1
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-        "${missing[@]}" || exit 1
-fi
+tests/install_packages.sh "${packages[@]}" "${extra[@]}" || exit 1
 
 jobs=${ZTOOLS_JOBS:-$(nproc)}
 cmake -S . -B build "$@" && cmake --build build -j "$jobs" \

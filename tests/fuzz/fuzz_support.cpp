@@ -81,6 +81,14 @@ FuzzRun run_silenced(int (*entry)(int, char**), const char* program, const std::
     return run;
 }
 
+FuzzRun run_with_options(const FuzzProgram& program, const char* options, const std::vector<std::string>& args)
+{
+    static const std::vector<std::string> fixed = split_options(options);
+    std::vector<std::string> words = fixed;
+    words.insert(words.end(), args.begin(), args.end());
+    return run_silenced(program.entry, program.name, words);
+}
+
 void require_bounded_output(const FuzzRun& run, std::size_t input_size)
 {
     const uint64_t limit = output_bound(input_size);

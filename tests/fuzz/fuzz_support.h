@@ -22,6 +22,16 @@ struct FuzzRun {
 };
 FuzzRun run_silenced(int (*entry)(int, char**), const char* program, const std::vector<std::string>& args);
 
+// A program's entry function and its name for argv[0].
+struct FuzzProgram {
+    int (*entry)(int, char**);
+    const char* name;
+};
+
+// run_silenced with the target's fixed options (from FUZZ_OPTIONS, split at blanks on the
+// first call: a target has one option set) before the arguments.
+FuzzRun run_with_options(const FuzzProgram& program, const char* options, const std::vector<std::string>& args);
+
 // Every program's output, failures included, stays within output_bound (output_bound.h)
 // of the input's size; more is a finding (output without end). Aborts when exceeded.
 void require_bounded_output(const FuzzRun& run, std::size_t input_size);

@@ -9,6 +9,14 @@
 
 #include "program_runner.h"
 
+// The exit status picconv ends with after a fatal failure: 1, and 255 in the 16-bit build
+// (SMALL_MEMORY_MODEL).
+#ifdef SMALL_MEMORY_MODEL
+inline constexpr int picconv_failed = 255;
+#else
+inline constexpr int picconv_failed = 1;
+#endif
+
 // Runs picconv with these arguments (argv[0] is added: the program's path) in the directory.
 RunResult run_picconv_program(const std::string& dir, const std::vector<std::string>& args);
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-#ifdef SMALL_MEMORY_MODEL
-constexpr int failed = 255;
-#else
-constexpr int failed = 1;
-#endif
-
 class PicconvSafety : public testing::Test {
 protected:
     void SetUp() override
@@ -64,7 +58,7 @@ TEST_F(PicconvSafety, GifThatIsThePictureFileIsRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const RunResult result = run({c.input});
-        EXPECT_EQ(result.status, failed);
+        EXPECT_EQ(result.status, picconv_failed);
         EXPECT_EQ(result.out, "Total number of images is 2.\n");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(read_binary_file(file("pictures.mg1")), pictures);
@@ -74,7 +68,7 @@ TEST_F(PicconvSafety, GifThatIsThePictureFileIsRefused)
     std::filesystem::remove(file("pix002.gif"));
     std::filesystem::rename(file("pictures.mg1"), file("pix001.gif"));
     const RunResult result = run({"pix001.gif"});
-    EXPECT_EQ(result.status, failed);
+    EXPECT_EQ(result.status, picconv_failed);
     EXPECT_EQ(result.err, "pix001.gif: the picture would overwrite the picture file being read\n");
     EXPECT_EQ(read_binary_file(file("pix001.gif")), pictures);
 }
@@ -85,7 +79,7 @@ TEST_F(PicconvSafety, GifThatCannotBeWrittenIsAFailure)
 {
     std::filesystem::create_symlink("/dev/full", file("pix001.gif"));
     const RunResult result = run({"pictures.mg1"});
-    EXPECT_EQ(result.status, failed);
+    EXPECT_EQ(result.status, picconv_failed);
     EXPECT_EQ(result.out,
               "Total number of images is 2.\n"
               "pic 001   size   2 x   2   16 colours   colour map ------\n");
@@ -96,7 +90,7 @@ TEST_F(PicconvSafety, GifThatCannotBeWrittenIsAFailure)
 TEST_F(PicconvSafety, StandardOutputThatCannotBeWrittenIsAFailure)
 {
     const RunResult result = run_in_shell_here(">/dev/full", "pictures.mg1");
-    EXPECT_EQ(result.status, failed);
+    EXPECT_EQ(result.status, picconv_failed);
     EXPECT_EQ(result.err, "fwrite: standard output: No space left on device\n");
 }
 
@@ -124,12 +118,12 @@ TEST_F(PicconvSafety, PipeOrDirectoryIsRefusedBeforeAnyOutput)
 {
     const RunResult piped =
         run_in_shell("cat \"$2\" | \"$1\" /dev/stdin", {picconv_path(), "pictures.mg1"}, scratch.path);
-    EXPECT_EQ(piped.status, failed);
+    EXPECT_EQ(piped.status, picconv_failed);
     EXPECT_EQ(piped.out, "");
     EXPECT_EQ(piped.err, "/dev/stdin: a pipe, not a picture file: its pictures are read by position\n");
     std::filesystem::create_directory(file("folder"));
     const RunResult folder = run({"folder"});
-    EXPECT_EQ(folder.status, failed);
+    EXPECT_EQ(folder.status, picconv_failed);
     EXPECT_EQ(folder.out, "");
     EXPECT_EQ(folder.err, "fopen: Is a directory\n");
     EXPECT_TRUE(gif_files(scratch.path).empty());
@@ -157,7 +151,7 @@ TEST_F(PicconvSafety, NegativeDimensionIsInsufficientMemory)
         layout.pictures[0].height = c.height;
         write_binary_file(file("negative.mg1"), build_picture_file(layout));
         const RunResult result = run({"negative.mg1"});
-        EXPECT_EQ(result.status, failed);
+        EXPECT_EQ(result.status, picconv_failed);
         EXPECT_EQ(result.out, std::string("Total number of images is 1.\n") + c.line);
         EXPECT_EQ(result.err, "Insufficient memory\n");
         EXPECT_FALSE(file_exists(file("pix001.gif")));
@@ -177,7 +171,7 @@ TEST_F(PicconvSafety, HelpAndVersionAsTheOnlyArgument)
     EXPECT_EQ(version.out, "picconv (zstorytools) " ZTOOLS_VERSION "\n");
     EXPECT_EQ(version.err, "");
     const RunResult two = run({"--help", "--version"});
-    EXPECT_EQ(two.status, failed);
+    EXPECT_EQ(two.status, picconv_failed);
     EXPECT_EQ(two.out, "");
 }
 

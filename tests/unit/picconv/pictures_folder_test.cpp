@@ -16,12 +16,6 @@
 
 namespace {
 
-#ifdef SMALL_MEMORY_MODEL
-constexpr int failed = 255;
-#else
-constexpr int failed = 1;
-#endif
-
 std::vector<std::string> picture_files()
 {
     std::vector<std::string> files;
@@ -80,7 +74,7 @@ TEST(PicturesFolder, EveryFileConvertsToGifsOfItsDirectorysSizes)
         ScratchDir scratch;
         const RunResult run = run_picconv_program(scratch.path, {file});
         // A file that ends early fails after its report lines; nothing may crash.
-        ASSERT_TRUE(run.status == 0 || run.status == failed) << run.status << "\n" << run.err;
+        ASSERT_TRUE(run.status == 0 || run.status == picconv_failed) << run.status << "\n" << run.err;
         if (run.status == 0) {
             EXPECT_EQ(run.err, "");
         }

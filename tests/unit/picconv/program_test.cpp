@@ -12,12 +12,6 @@
 
 namespace {
 
-#ifdef SMALL_MEMORY_MODEL
-constexpr int failed = 255;
-#else
-constexpr int failed = 1;
-#endif
-
 const std::string usage_text_tail =
     " picture-file\n\n"
     "picconv version 7/2 - convert Infocom MG1/EG1 files to GIF. By Zorvath\n"
@@ -60,13 +54,13 @@ TEST(PicconvCommandLine, WrongNumberOfArgumentsPrintsUsage)
     };
     for (const auto& args : cases) {
         const RunResult run = run_picconv_program(work.dir, args);
-        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.status, picconv_failed);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "usage: " + picconv_path() + usage_text_tail);
     }
     // The usage line names the program as it was invoked.
     const RunResult run = run_in_process(run_picconv, "convert-me", {});
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     EXPECT_EQ(run.err, "usage: convert-me" + usage_text_tail);
 }
 
@@ -95,7 +89,7 @@ TEST(PicconvCommandLine, RunsSeveralTimesInOneProcess)
     std::filesystem::current_path(here);
 
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(broken.status, failed);
+    EXPECT_EQ(broken.status, picconv_failed);
     EXPECT_EQ(broken.err, "fread: unexpected end of file\n");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, first.out);
@@ -108,7 +102,7 @@ TEST(PicconvFailures, MissingFileIsAnFopenFailure)
 {
     Workspace work;
     const RunResult run = run_picconv_program(work.dir, {"no-such-file.mg1"});
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "fopen: No such file or directory\n");
 }
@@ -121,7 +115,7 @@ TEST(PicconvFailures, ADirectoryIsRefusedAtTheOpen)
     Workspace work;
     std::filesystem::create_directory(work.dir + "/folder.mg1");
     const RunResult run = run_picconv_program(work.dir, {"folder.mg1"});
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "fopen: Is a directory\n");
 }
@@ -134,7 +128,7 @@ TEST(PicconvFailures, FilesShorterThanTheHeaderEndBeforeTheTotalLine)
     for (std::size_t size : {0, 1, 4, 15}) {
         SCOPED_TRACE(size);
         const RunResult run = work.run_bytes(std::vector<uint8_t>(size, 0));
-        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.status, picconv_failed);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "fgetc: unexpected end of file\n");
     }
@@ -169,7 +163,7 @@ TEST(PicconvFailures, TruncatedDirectoryEndsAfterTheTotalLine)
         SCOPED_TRACE(c.name);
         Workspace work;
         const RunResult run = work.run_bytes(c.bytes);
-        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.status, picconv_failed);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(gif_files(work.dir).empty());
@@ -308,7 +302,7 @@ TEST(PicconvFailures, ColourMapProblems)
         bytes[43] = static_cast<uint8_t>(offset);
         bytes.insert(bytes.end(), c.map_bytes.begin(), c.map_bytes.end());
         const RunResult run = work.run_bytes(bytes);
-        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.status, picconv_failed);
         // Nothing is printed for the picture whose colour map fails.
         EXPECT_EQ(run.out,
                   "Total number of images is 2.\n"
@@ -343,7 +337,7 @@ TEST(PicconvFailures, OffsetsBeyondTheEndOfTheFile)
         else
             layout.pictures[0].colour_map_offset = offset;
         const RunResult run = work.run(layout);
-        EXPECT_EQ(run.status, failed);
+        EXPECT_EQ(run.status, picconv_failed);
         EXPECT_EQ(run.err, c.error);
         EXPECT_TRUE(run.out.starts_with("Total number of images is 1.\n"));
     }
@@ -357,7 +351,7 @@ TEST(PicconvFailures, HostileDimensionsAreRefusedBeforeDecoding)
     layout.pictures[1].width = 65535;
     layout.pictures[1].height = 65535;
     const RunResult run = work.run(layout);
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     // The report line prints the dimensions as signed numbers.
     EXPECT_EQ(run.out,
               "Total number of images is 2.\n"
@@ -408,7 +402,7 @@ TEST(PicconvFailures, TruncatedImageDataKeepsTheFilesWritten)
     later.data_offset = 16 + 3 * 14;
     layout.pictures = {make_picture(23, 8, 8, noise_pixels(64, 16, 2)), cut, later};
     const RunResult run = work.run(layout);
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     EXPECT_EQ(run.err, "fread: unexpected end of file\n");
     EXPECT_EQ(run.out,
               "Total number of images is 3.\n"
@@ -424,7 +418,7 @@ TEST(PicconvFailures, OutputFileThatCannotBeCreated)
     PictureFileLayout layout;
     layout.pictures = {small_picture(1), small_picture(2), small_picture(3)};
     const RunResult run = work.run(layout);
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     EXPECT_EQ(run.err, "fopen: Is a directory\n");
     EXPECT_TRUE(file_exists(work.dir + "/pix001.gif"));
     EXPECT_FALSE(file_exists(work.dir + "/pix003.gif"));
@@ -439,7 +433,7 @@ TEST(PicconvFailures, FullDiskIsAWriteFailure)
     PictureFileLayout layout;
     layout.pictures = {make_picture(1, 100, 100, noise_pixels(10000, 16, 9))};
     const RunResult run = work.run(layout);
-    EXPECT_EQ(run.status, failed);
+    EXPECT_EQ(run.status, picconv_failed);
     // Buffered output reaches the device at a block write or at a byte write.
     EXPECT_TRUE(run.err == "fwrite: No space left on device\n" || run.err == "fputc: No space left on device\n")
         << run.err;

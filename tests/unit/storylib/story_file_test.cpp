@@ -134,6 +134,18 @@ TEST(StoryFile, ResidentBoundaryAndCacheServeTheSameBytes)
     uint32_t w = 0x9FF;
     EXPECT_EQ(fetch_word(w), b.bytes[0x9FF] << 8 | b.bytes[0xA00]);
     EXPECT_EQ(w, 0xA01u);
+    // Words in the resident block, across its end, within a page and across two, each
+    // with the page of its first byte, of its second byte and of neither made the current
+    // one just before.
+    for (const uint32_t at : {0x7FDu, 0x7FEu, 0x7FFu, 0x800u, 0x801u, 0x9FEu, 0x9FFu, 0xA00u, 0x1234u, 0x15FFu}) {
+        for (const uint32_t warm : {at, at + 1, size - 1}) {
+            uint32_t touch = warm;
+            fetch_byte(touch);
+            uint32_t word = at;
+            EXPECT_EQ(fetch_word(word), b.bytes[at] << 8 | b.bytes[at + 1]) << std::hex << at << " after " << warm;
+            EXPECT_EQ(word, at + 2);
+        }
+    }
 }
 
 TEST(StoryFile, LastPageReadsOnlyTheStoryAndZeroBeyond)

@@ -342,25 +342,14 @@ TEST(InstructionListing, CodeIsReadAfreshWhenTheListingReadsOtherPages)
     story.set_bytes(body, code_bytes);
     story.finish();
 
-    OpenStory open(story, 0);
-    reset_disassembly_state();
-    clear_discovery_state();
-    clear_story_state();
-    dictionary_bounds = measure_dictionary_bounds();
+    ScanSession session(story, false, 0, 0, body);
     listing_options.labels = false;
-    code_scan.in_analysis = false;
-    code_scan.body_start = body;
-    code_scan.code_region_start = body;
-    code_scan.low = body;
-    code_scan.high = body;
-    code_scan.pc = body;
     FatalResult result = capture_run([] {
         list_instructions();
         flush_output();
     });
     EXPECT_FALSE(result.failed) << result.err;
     EXPECT_EQ(result.out, expected);
-    reset_disassembly_state();
 }
 
 }  // namespace

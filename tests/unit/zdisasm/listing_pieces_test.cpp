@@ -34,6 +34,12 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
         {"%04d of -5", [] { emit<"%04d">(-5); }, "-005"},
         {"%04d of -12345", [] { emit<"%04d">(-12345); }, "-12345"},
         {"%03d of 0", [] { emit<"%03d">(0); }, "000"},
+        {"%03d of 907", [] { emit<"%03d">(907); }, "907"},
+        {"%05d of 40312", [] { emit<"%05d">(40312); }, "40312"},
+        {"%01x of 0xc", [] { emit<"%01x">(0xcu); }, "c"},
+        {"%03x of 0xa5e", [] { emit<"%03x">(0xa5eu); }, "a5e"},
+        {"%08x of 0xfedcba98", [] { emit<"%08x">(0xfedcba98u); }, "fedcba98"},
+        {"%08x of 0x10", [] { emit<"%08x">(0x10u); }, "00000010"},
         {"%d of INT_MIN", [] { emit<"%d">(-2147483647 - 1); }, "-2147483648"},
         {"%u of UINT_MAX", [] { emit<"%u">(4294967295u); }, "4294967295"},
         {"%02x of 0xab", [] { emit<"%02x">(uint8_t{0xab}); }, "ab"},
@@ -93,6 +99,29 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     expected += long_piece + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(line_sink.length, 0u);
+    reset_formatter();
+}
+
+// A sized text is copied 8 bytes at a time whatever its length: each piece ends where its
+// own length says, also where the sink fills up in the middle of the pieces.
+TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
+{
+    static constexpr SizedText texts[] = {"", "a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyz01", "(SP)+[T]"};
+    reset_formatter();
+    set_width(0);
+    line_sink.length = 0;
+    std::string expected;
+    const std::string out = capture_output([&] {
+        for (int i = 0; i < 300; ++i) {
+            const SizedText& text = texts[static_cast<size_t>(i) % std::size(texts)];
+            emit<"%s|">(text);
+            expected.append(text.text, text.length).push_back('|');
+            ASSERT_LE(line_sink.length, sizeof line_sink.text);
+        }
+        emit<"\n">();
+        drain_line_sink();
+    });
+    EXPECT_EQ(out, expected + "\n");
     reset_formatter();
 }
 

@@ -45,10 +45,11 @@ inline uint32_t entry_length(int version)
     return version <= 3 ? 7 : 9;
 }
 
-// The story opened and the scan state set for reading a body at `code`.
+// The story opened and the scan state set for reading a body at `start` (`code` unless
+// given).
 struct ScanSession {
     OpenStory open;
-    ScanSession(const StoryBuilder& story, bool analysis, uint32_t locals = 15, int width = 0)
+    ScanSession(const StoryBuilder& story, bool analysis, uint32_t locals = 15, int width = 0, uint32_t start = code)
         : open(story, width)
     {
         reset_disassembly_state();
@@ -58,11 +59,11 @@ struct ScanSession {
         dictionary_bounds = measure_dictionary_bounds();
         code_scan.in_analysis = analysis;
         code_scan.locals_count = locals;
-        code_scan.body_start = code;
-        code_scan.code_region_start = code;
-        code_scan.low = code;
-        code_scan.high = code;
-        code_scan.pc = code;
+        code_scan.body_start = start;
+        code_scan.code_region_start = start;
+        code_scan.low = start;
+        code_scan.high = start;
+        code_scan.pc = start;
     }
     ~ScanSession()
     {

@@ -21,15 +21,22 @@ constexpr const char* sample_identity =
     "IFID:                     ZCODE-1-261222-C92E\n"
     "IFID made from:           release, serial and checksum\n";
 
+// The report's opening for the sample at `path`, up to its checksum line: the identity, the
+// format line, and the release, serial and checksum of its header.
+std::string sample_report_start(const std::string& path, const std::string& format)
+{
+    return "\nStory file is " + path + "\n" + sample_identity + "Format:                   Z-code version 5, " +
+           format + "\n"
+           "Release number:           1\n"
+           "Serial number:            261222\n"
+           "Checksum:                 c92e\n";
+}
+
 TEST(IdentityReport, RawStory)
 {
     const RunResult r = run_in_process(run_zreport, "zreport", {"-b", sample_path});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nStory file is " + sample_path + "\n" + sample_identity
-                         + "Format:                   Z-code version 5, raw story file\n"
-                           "Release number:           1\n"
-                           "Serial number:            261222\n"
-                           "Checksum:                 c92e\n");
+    EXPECT_EQ(r.out, sample_report_start(sample_path, "raw story file"));
 }
 
 std::string hex8(std::size_t value)
@@ -52,12 +59,8 @@ TEST(IdentityReport, BlorbFileWithEveryChunk)
     // and a pad byte), Fspc, RelN, RDes (4 + 12 + 9 + 12 + 5 bytes), IFmd.
     const RunResult r = run_in_process(run_zreport, "zreport", {"-b", path});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nStory file is " + path + "\n" + sample_identity
-                         + "Format:                   Z-code version 5, in a Blorb file\n"
-                           "Release number:           1\n"
-                           "Serial number:            261222\n"
-                           "Checksum:                 c92e\n"
-                           "\n"
+    EXPECT_EQ(r.out, sample_report_start(path, "in a Blorb file")
+                         + "\n"
                            "Blorb file:               9 chunks, FORM length " + hex8(blorb.bytes.size() - 8) + "\n"
                            "Resources (RIdx):         3\n"
                            "    Usage  Number  Type    Offset    Length\n"
