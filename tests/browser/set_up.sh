@@ -12,5 +12,10 @@ command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 ../install_packages.sh "${packages[@]}" || exit 1
 
-# puppeteer-core brings no browser: the test drives Debian's chromium.
-npm ci --no-audit --no-fund
+# puppeteer-core brings no browser: the test drives Debian's chromium. Without it (no way to
+# the npm registry, say) the browser tests skip and say why, as where chromium is absent; the
+# rest of the suite does not depend on it.
+if ! npm ci --no-audit --no-fund; then
+    echo "tests/browser/set_up.sh: npm ci failed: puppeteer-core is not installed, the browser tests will skip" >&2
+fi
+exit 0
