@@ -329,6 +329,76 @@ void print_plain_run(const char* text, size_t run)
 
 }  // namespace
 
+namespace {
+
+// The eight characters at text, the first in the lowest byte.
+uint64_t load_block(const char* text)
+{
+    uint64_t block;
+    std::memcpy(&block, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        block = __builtin_bswap64(block);
+    return block;
+}
+
+// The top bit of each byte of block that is a line feed, and of no other.
+uint64_t feeds_in(uint64_t block)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    const uint64_t x = block ^ ('\n' * ones);
+    // A byte of x is 0 exactly when neither its top bit is set nor a carry comes out of
+    // its lower seven bits; no carry crosses from one byte into the next.
+    return ~(((x & 0x7F * ones) + 0x7F * ones) | x) & 0x80 * ones;
+}
+
+// Takes the lines at the start of text (plain characters and line feeds) that fit the
+// display where they fall, the first after what the current line holds already: those
+// need no break and go onto the lines as they are. When every line fits, the unfinished
+// one at the end included, that is all of text; otherwise the lines before the first
+// that does not fit. Returns the number of characters taken.
+size_t take_fitting_lines(const char* text, size_t length)
+{
+    OutputFormatter& f = formatter;
+    // Lines within one block of 8 (shorter than 8) are not measured.
+    if (effective_indent() > 1 || length < 8 || f.display_width < 8)
+        return 0;
+    // Where the line under way started, as an offset into text (the current line's
+    // characters come before it). A line is measured at its first line feed, or at the
+    // end of each block while it goes on: at most as long as it ends up.
+    ptrdiff_t line_begin = 1 - f.column;
+    size_t taken = length;
+    for (size_t next = 0; next < length; next += 8) {
+        // The last block ends at the end, overlapping characters already seen.
+        const size_t at = std::min(next, length - 8);
+        const uint64_t unseen = ~uint64_t{0} << 8 * (next - at);
+        const uint64_t feeds = feeds_in(load_block(text + at)) & unseen;
+        const ptrdiff_t first = static_cast<ptrdiff_t>(at) + std::countr_zero(feeds) / 8;
+        if (first - line_begin > f.display_width) {
+            taken = static_cast<size_t>(std::max(line_begin, ptrdiff_t{0}));
+            break;
+        }
+        const ptrdiff_t after_last = static_cast<ptrdiff_t>(at) + 8 - std::countl_zero(feeds) / 8;
+        line_begin = feeds != 0 ? after_last : line_begin;
+    }
+    if (taken == 0)
+        return 0;
+    std::memcpy(buffer_room(taken), text, taken);
+    const size_t start = f.used;
+    f.used += taken;
+    if (line_begin > 0) {
+        f.line_start = start + static_cast<size_t>(line_begin);
+        f.column = 1 + static_cast<int>(f.used - f.line_start);
+    } else {
+        f.column += static_cast<int>(taken);
+    }
+    f.line_start_pending = f.used == f.line_start;
+    if (f.line_start > f.hold_bytes)
+        write_ended_lines();
+    return taken;
+}
+
+}  // namespace
+
 void print_plain_text(const char* text, size_t length)
 {
     drain_line_sink();
@@ -337,6 +407,12 @@ void print_plain_text(const char* text, size_t length)
         return;
     }
     while (length > 0) {
+        const size_t taken = take_fitting_lines(text, length);
+        text += taken;
+        length -= taken;
+        if (length == 0)
+            return;
+        // The next line takes the rules of print_text.
         const void* feed = std::memchr(text, '\n', length);
         const size_t run = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;
         if (run > 0)
@@ -361,6 +437,42 @@ void print_plain_line(const char* text, size_t length)
         print_plain_run(text, length);
     end_line_at_feed();
 }
+
+namespace {
+
+// Ends the current line at the space at break_point, which is dropped; what follows it
+// starts the next line, after the indentation.
+void break_line_at(size_t break_point)
+{
+    OutputFormatter& f = formatter;
+    const size_t rest = current_line_length() - break_point - 1;
+    const int indent = effective_indent();
+    const size_t spaces = indent > 1 ? static_cast<size_t>(indent - 1) : 0;
+    if (rest > 0 && spaces + rest <= static_cast<size_t>(f.display_width)) {
+        // The rest (no space in it) fits the next line: it stays where it is, moved on by
+        // the indentation.
+        buffer_room(spaces);
+        char* const line = f.buffer.get() + f.line_start;
+        line[break_point] = '\n';
+        std::memmove(line + break_point + 1 + spaces, line + break_point + 1, rest);
+        std::memset(line + break_point + 1, ' ', spaces);
+        f.used += spaces;
+        f.line_start += break_point + 1;
+        f.column = 1 + static_cast<int>(spaces + rest);
+        f.line_start_pending = false;
+        if (f.line_start > f.hold_bytes)
+            write_ended_lines();
+        return;
+    }
+    // Otherwise the rest is put on the next line character by character, broken again
+    // wherever it meets the width.
+    const std::string moved(f.buffer.get() + f.line_start + break_point + 1, f.buffer.get() + f.used);
+    end_line(break_point);
+    for (char r : moved)
+        put_char(static_cast<unsigned char>(r));
+}
+
+}  // namespace
 
 void put_char(int c)
 {
@@ -388,14 +500,10 @@ void put_char(int c)
             end_line(current_line_length());
             return;
         }
-        if (break_point == std::string::npos) {
+        if (break_point == std::string::npos)
             end_line(current_line_length());
-        } else {
-            const std::string rest(f.buffer.get() + f.line_start + break_point + 1, f.buffer.get() + f.used);
-            end_line(break_point);
-            for (char r : rest)
-                put_char(static_cast<unsigned char>(r));
-        }
+        else
+            break_line_at(break_point);
     }
     if (f.line_start_pending) {
         f.line_start_pending = false;
