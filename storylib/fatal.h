@@ -37,7 +37,7 @@ template <PieceFormat format, typename... Arguments>
     const std::size_t length = std::min(line_sink.length, sizeof line_sink.text);
     std::memcpy(message, line_sink.text, length);
     message[length] = '\0';
-    line_sink.length = 0;
+    clear_line_sink();
     fatal(message);
 }
 

@@ -76,7 +76,7 @@ void load_unicode_table()
 }
 
 // A listing is tens of thousands of lines: held, they go out a few kilobytes a write.
-constexpr size_t held_output_bytes = 16384;
+constexpr size_t held_output_bytes = 65536;
 
 // After a failed write nothing more goes to standard output: the failure is reported
 // once, and the fatal path's own flush writes nothing.
@@ -219,12 +219,93 @@ size_t copy_plain_run(const char* text, size_t length, char* out)
 
 } // namespace
 
+namespace {
+
+// The eight characters at text, the first in the lowest byte.
+uint64_t load_block(const char* text)
+{
+    uint64_t block;
+    std::memcpy(&block, text, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        block = __builtin_bswap64(block);
+    return block;
+}
+
+// The top bit of each byte of block that is a line feed, and of no other.
+uint64_t feeds_in(uint64_t block)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    const uint64_t x = block ^ ('\n' * ones);
+    // A byte of x is 0 exactly when neither its top bit is set nor a carry comes out of
+    // its lower seven bits; no carry crosses from one byte into the next.
+    return ~(((x & 0x7F * ones) + 0x7F * ones) | x) & 0x80 * ones;
+}
+
+// Just past the last line feed in text[from, to), or from when there is none, looked for
+// eight characters at a time from the end: text holds at least eight characters.
+size_t after_last_feed(const char* text, size_t from, size_t to)
+{
+    while (to > from) {
+        const size_t at = to - std::min(to, size_t{8});
+        // Only the characters from from to to count.
+        const uint64_t inside = ~uint64_t{0} >> 8 * (at + 8 - to) & ~uint64_t{0} << 8 * (from > at ? from - at : 0);
+        const uint64_t feeds = feeds_in(load_block(text + at)) & inside;
+        if (feeds != 0)
+            return at + 8 - static_cast<size_t>(std::countl_zero(feeds)) / 8;
+        to = at;
+    }
+    return from;
+}
+
+// Takes the lines at the start of the sink that its counted line feeds show to fit the
+// display where they fall, the first after what the current line holds already: those
+// need no break and go onto the lines as they are. That is all the sink holds when the
+// line after the last counted line feed fits as well (a line feed not counted may come
+// in it), or else the lines up to that line feed. Returns the number of characters
+// taken.
+size_t take_counted_lines(const LineSink& sink)
+{
+    OutputFormatter& f = formatter;
+    const size_t length = sink.length;
+    const size_t width = static_cast<size_t>(f.display_width);
+    if (width == 0 || effective_indent() > 1 || f.column > f.display_width + 1 ||
+        std::min(sink.first_feed, length) > width + 1 - static_cast<size_t>(f.column) || sink.longest > width)
+        return 0;
+    size_t taken = length;
+    size_t line_begin = length;
+    if (length - sink.feeds_end <= width) {
+        line_begin = after_last_feed(sink.text, sink.feeds_end, length);
+    } else {
+        taken = sink.feeds_end;
+        line_begin = sink.feeds_end;
+    }
+    // The whole sink is copied: the same copy whatever it holds.
+    std::memcpy(buffer_room(sizeof sink.text), sink.text, sizeof sink.text);
+    const size_t start = f.used;
+    f.used += taken;
+    if (line_begin > 0) {
+        f.line_start = start + line_begin;
+        f.column = 1 + static_cast<int>(taken - line_begin);
+    } else {
+        f.column += static_cast<int>(taken);
+    }
+    f.line_start_pending = f.used == f.line_start;
+    if (f.line_start > f.hold_bytes)
+        write_ended_lines();
+    return taken;
+}
+
+}  // namespace
+
 void drain_whole_sink()
 {
     // Nothing appends to the sink while the formatter prints, so the text stays in place.
-    const size_t length = line_sink.length;
-    line_sink.length = 0;
-    print_plain_text(line_sink.text, length);
+    LineSink& sink = line_sink;
+    const size_t length = sink.length;
+    const size_t taken = take_counted_lines(sink);
+    clear_line_sink();
+    if (taken < length)
+        print_plain_text(sink.text + taken, length - taken);
 }
 
 void sink_long_text(const char* text, size_t length)
@@ -330,26 +411,6 @@ void print_plain_run(const char* text, size_t run)
 }  // namespace
 
 namespace {
-
-// The eight characters at text, the first in the lowest byte.
-uint64_t load_block(const char* text)
-{
-    uint64_t block;
-    std::memcpy(&block, text, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        block = __builtin_bswap64(block);
-    return block;
-}
-
-// The top bit of each byte of block that is a line feed, and of no other.
-uint64_t feeds_in(uint64_t block)
-{
-    constexpr uint64_t ones = 0x0101010101010101u;
-    const uint64_t x = block ^ ('\n' * ones);
-    // A byte of x is 0 exactly when neither its top bit is set nor a carry comes out of
-    // its lower seven bits; no carry crosses from one byte into the next.
-    return ~(((x & 0x7F * ones) + 0x7F * ones) | x) & 0x80 * ones;
-}
 
 // Takes the lines at the start of text (plain characters and line feeds) that fit the
 // display where they fall, the first after what the current line holds already: those
@@ -576,7 +637,7 @@ void flush_output()
 
 void discard_pending_line()
 {
-    line_sink.length = 0;
+    clear_line_sink();
     formatter.used = formatter.line_start;
     formatter.column = 1;
     formatter.line_start_pending = true;

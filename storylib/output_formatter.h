@@ -1,6 +1,7 @@
 // All report and listing text: printf-style output wrapped at the display width.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,12 +33,29 @@ extern bool inform_syntax;
 struct LineSink {
     char text[512];
     std::size_t length = 0;
+    // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
+    // that the formatter can take the lines whole without looking for them: where the
+    // first went (sizeof text for none), just past the last (0 for none), and the longest
+    // stretch up to one from the one before or from the start. Line feeds from elsewhere
+    // (decoded text, a %s or %c) are not counted: they only make the lines shorter.
+    std::size_t first_feed = sizeof text;
+    std::size_t feeds_end = 0;
+    std::size_t longest = 0;
     // While a fatal message is made (fatal_format) every character goes into the sink as
     // it is, for standard error.
     bool message = false;
 };
 
 extern LineSink line_sink;
+
+// Empties the sink without handing anything over.
+inline void clear_line_sink()
+{
+    line_sink.length = 0;
+    line_sink.first_feed = sizeof line_sink.text;
+    line_sink.feeds_end = 0;
+    line_sink.longest = 0;
+}
 
 // Hands what waits to the formatter.
 void drain_whole_sink();
@@ -70,6 +88,16 @@ void sink_long_text(const char* text, size_t length);
     }
     __builtin_memcpy(sink.text + sink.length, text, sizeof text);
     sink.length += length;
+}
+// Counts the line feed `back` characters before the end of what the sink holds, just
+// appended in a piece that fitted the sink.
+[[gnu::always_inline]] inline void sink_counted_feed(std::size_t back)
+{
+    LineSink& sink = line_sink;
+    const std::size_t feed = sink.length - back;
+    sink.longest = std::max(sink.longest, feed - sink.feeds_end);
+    sink.first_feed = std::min(sink.first_feed, feed);
+    sink.feeds_end = feed + 1;
 }
 // A character (0 to 255) other than 0x20 to 0x7E and the line feed, after what waits in
 // the sink: the formatter's own rules for it. False for a character 0 that ends the text

@@ -326,7 +326,17 @@ inline void append_from(Arguments... arguments)
             return true;
         }();
         if constexpr (plain) {
-            append(format.text + from, conversion.literal_end - from);
+            constexpr std::size_t length = conversion.literal_end - from;
+            append(format.text + from, length);
+            // Where the literal's last line feed went, for the formatter.
+            constexpr std::size_t back = [] {
+                for (std::size_t i = conversion.literal_end; i > from; --i)
+                    if (format.text[i - 1] == '\n')
+                        return conversion.literal_end - i + 1;
+                return std::size_t{0};
+            }();
+            if constexpr (back != 0 && length <= sizeof line_sink.text)
+                sink_counted_feed(back);
         } else {
             if (line_sink.message)
                 append(format.text + from, conversion.literal_end - from);
