@@ -23,7 +23,7 @@ struct ProgramExit {
 // line still held in its buffer is dropped), writes the message to standard error
 // and ends the program with failure_status.
 [[noreturn]] void fatal(const char* message);
-// The message made by the one printf engine (print_format.h); at most 511 characters.
+// The message made by the one printf engine (print_format.h); at most 2047 characters.
 template <PieceFormat format, typename... Arguments>
 [[noreturn]] void fatal_format(Arguments... arguments)
 {

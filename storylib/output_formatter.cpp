@@ -248,7 +248,7 @@ size_t after_last_feed(const char* text, size_t from, size_t to)
     while (to > from) {
         const size_t at = to - std::min(to, size_t{8});
         // Only the characters from from to to count.
-        const uint64_t inside = ~uint64_t{0} >> 8 * (at + 8 - to) & ~uint64_t{0} << 8 * (from > at ? from - at : 0);
+        const uint64_t inside = ~uint64_t{0} >> 8 * (at + 8 - to) & ~uint64_t{0} << 8 * (std::max(from, at) - at);
         const uint64_t feeds = feeds_in(load_block(text + at)) & inside;
         if (feeds != 0)
             return at + 8 - static_cast<size_t>(std::countl_zero(feeds)) / 8;
@@ -279,8 +279,7 @@ size_t take_counted_lines(const LineSink& sink)
         taken = sink.feeds_end;
         line_begin = sink.feeds_end;
     }
-    // The whole sink is copied: the same copy whatever it holds.
-    std::memcpy(buffer_room(sizeof sink.text), sink.text, sizeof sink.text);
+    std::memcpy(buffer_room(taken), sink.text, taken);
     const size_t start = f.used;
     f.used += taken;
     if (line_begin > 0) {
@@ -412,52 +411,6 @@ void print_plain_run(const char* text, size_t run)
 
 namespace {
 
-// Takes the lines at the start of text (plain characters and line feeds) that fit the
-// display where they fall, the first after what the current line holds already: those
-// need no break and go onto the lines as they are. When every line fits, the unfinished
-// one at the end included, that is all of text; otherwise the lines before the first
-// that does not fit. Returns the number of characters taken.
-size_t take_fitting_lines(const char* text, size_t length)
-{
-    OutputFormatter& f = formatter;
-    // Lines within one block of 8 (shorter than 8) are not measured.
-    if (effective_indent() > 1 || length < 8 || f.display_width < 8)
-        return 0;
-    // Where the line under way started, as an offset into text (the current line's
-    // characters come before it). A line is measured at its first line feed, or at the
-    // end of each block while it goes on: at most as long as it ends up.
-    ptrdiff_t line_begin = 1 - f.column;
-    size_t taken = length;
-    for (size_t next = 0; next < length; next += 8) {
-        // The last block ends at the end, overlapping characters already seen.
-        const size_t at = std::min(next, length - 8);
-        const uint64_t unseen = ~uint64_t{0} << 8 * (next - at);
-        const uint64_t feeds = feeds_in(load_block(text + at)) & unseen;
-        const ptrdiff_t first = static_cast<ptrdiff_t>(at) + std::countr_zero(feeds) / 8;
-        if (first - line_begin > f.display_width) {
-            taken = static_cast<size_t>(std::max(line_begin, ptrdiff_t{0}));
-            break;
-        }
-        const ptrdiff_t after_last = static_cast<ptrdiff_t>(at) + 8 - std::countl_zero(feeds) / 8;
-        line_begin = feeds != 0 ? after_last : line_begin;
-    }
-    if (taken == 0)
-        return 0;
-    std::memcpy(buffer_room(taken), text, taken);
-    const size_t start = f.used;
-    f.used += taken;
-    if (line_begin > 0) {
-        f.line_start = start + static_cast<size_t>(line_begin);
-        f.column = 1 + static_cast<int>(f.used - f.line_start);
-    } else {
-        f.column += static_cast<int>(taken);
-    }
-    f.line_start_pending = f.used == f.line_start;
-    if (f.line_start > f.hold_bytes)
-        write_ended_lines();
-    return taken;
-}
-
 }  // namespace
 
 void print_plain_text(const char* text, size_t length)
@@ -468,11 +421,6 @@ void print_plain_text(const char* text, size_t length)
         return;
     }
     while (length > 0) {
-        const size_t taken = take_fitting_lines(text, length);
-        text += taken;
-        length -= taken;
-        if (length == 0)
-            return;
         // The next line takes the rules of print_text.
         const void* feed = std::memchr(text, '\n', length);
         const size_t run = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;

@@ -31,7 +31,7 @@ extern bool inform_syntax;
 // It holds characters 0x20 to 0x7E and line feeds only: a character the formatter treats
 // specially goes to it directly, after what waits (sink_special_char).
 struct LineSink {
-    char text[512];
+    char text[2048];
     std::size_t length = 0;
     // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
     // that the formatter can take the lines whole without looking for them: where the

@@ -65,33 +65,33 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
         {"plain text", [] { emit<"       ">(); }, "       "},
     };
     for (const PieceCase& piece : cases) {
-        line_sink.length = 0;
+        clear_line_sink();
         piece.call();
         EXPECT_EQ(pending(), piece.expected) << piece.format;
     }
-    line_sink.length = 0;
+    clear_line_sink();
 }
 
-// The line sink holds 512 characters: a line that grows past it is handed over in
-// parts, and a single piece longer than that goes out on its own, with nothing lost or
-// reordered either way.
+// A line that grows past the line sink is handed over in parts, and a single piece
+// longer than the sink goes out on its own, with nothing lost or reordered either way.
 TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
 {
     reset_formatter();
     set_width(0);
-    line_sink.length = 0;
     std::string long_piece;
-    for (int i = 0; i < 700; ++i)
+    for (size_t i = 0; i < sizeof line_sink.text + 188; ++i)
         long_piece.push_back(static_cast<char>('a' + i % 26));
+    // Pieces of 6 characters, past the sink's size.
+    const int pieces = static_cast<int>(sizeof line_sink.text / 6 + 15);
     std::string expected;
     const std::string out = capture_output([&] {
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < pieces; ++i)
             emit<"%c%04d ">('L', i);
         emit_text(long_piece.data(), long_piece.size());
         emit<"\n">();
         drain_line_sink();
     });
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < pieces; ++i) {
         char number[8];
         std::snprintf(number, sizeof number, "L%04d ", i);
         expected += number;
@@ -109,11 +109,11 @@ TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
     static constexpr SizedText texts[] = {"", "a", "bc", "def", "ghij", "klmno", "pqrstu", "vwxyz01", "(SP)+[T]"};
     reset_formatter();
     set_width(0);
-    line_sink.length = 0;
     std::string expected;
     const std::string out = capture_output([&] {
-        for (int i = 0; i < 300; ++i) {
-            const SizedText& text = texts[static_cast<size_t>(i) % std::size(texts)];
+        // About 5 characters a piece, past the sink's size.
+        for (size_t i = 0; i < sizeof line_sink.text / 4; ++i) {
+            const SizedText& text = texts[i % std::size(texts)];
             emit<"%s|">(text);
             expected.append(text.text, text.length).push_back('|');
             ASSERT_LE(line_sink.length, sizeof line_sink.text);
