@@ -463,8 +463,10 @@ void break_line_at(size_t break_point)
         buffer_room(spaces);
         char* const line = f.buffer.get() + f.line_start;
         line[break_point] = '\n';
-        std::memmove(line + break_point + 1 + spaces, line + break_point + 1, rest);
-        std::memset(line + break_point + 1, ' ', spaces);
+        if (spaces > 0) {
+            std::memmove(line + break_point + 1 + spaces, line + break_point + 1, rest);
+            std::memset(line + break_point + 1, ' ', spaces);
+        }
         f.used += spaces;
         f.line_start += break_point + 1;
         f.column = 1 + static_cast<int>(spaces + rest);
