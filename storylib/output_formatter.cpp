@@ -231,27 +231,28 @@ uint64_t load_block(const char* text)
     return block;
 }
 
-// The top bit of each byte of block that is a line feed, and of no other.
-uint64_t feeds_in(uint64_t block)
+// The top bit of each byte of block that holds c, and of no other.
+uint64_t bytes_of(char c, uint64_t block)
 {
     constexpr uint64_t ones = 0x0101010101010101u;
-    const uint64_t x = block ^ ('\n' * ones);
+    const uint64_t x = block ^ (static_cast<unsigned char>(c) * ones);
     // A byte of x is 0 exactly when neither its top bit is set nor a carry comes out of
     // its lower seven bits; no carry crosses from one byte into the next.
     return ~(((x & 0x7F * ones) + 0x7F * ones) | x) & 0x80 * ones;
 }
 
-// Just past the last line feed in text[from, to), or from when there is none, looked for
-// eight characters at a time from the end: text holds at least eight characters.
-size_t after_last_feed(const char* text, size_t from, size_t to)
+// Just past the last c in text[from, to), or from when there is none, looked for eight
+// characters at a time from the end: the eight characters at text must be readable,
+// whatever from and to are.
+size_t after_last(char c, const char* text, size_t from, size_t to)
 {
     while (to > from) {
         const size_t at = to - std::min(to, size_t{8});
         // Only the characters from from to to count.
         const uint64_t inside = ~uint64_t{0} >> 8 * (at + 8 - to) & ~uint64_t{0} << 8 * (std::max(from, at) - at);
-        const uint64_t feeds = feeds_in(load_block(text + at)) & inside;
-        if (feeds != 0)
-            return at + 8 - static_cast<size_t>(std::countl_zero(feeds)) / 8;
+        const uint64_t found = bytes_of(c, load_block(text + at)) & inside;
+        if (found != 0)
+            return at + 8 - static_cast<size_t>(std::countl_zero(found)) / 8;
         to = at;
     }
     return from;
@@ -274,7 +275,7 @@ size_t take_counted_lines(const LineSink& sink)
     size_t taken = length;
     size_t line_begin = length;
     if (length - sink.feeds_end <= width) {
-        line_begin = after_last_feed(sink.text, sink.feeds_end, length);
+        line_begin = after_last('\n', sink.text, sink.feeds_end, length);
     } else {
         taken = sink.feeds_end;
         line_begin = sink.feeds_end;
@@ -391,19 +392,31 @@ void print_text(const char* text, size_t length)
 
 namespace {
 
-// What print_text does with a run of plain characters and no line feed.
+// What print_text does with a run of plain characters and no line feed: as much as the
+// line has room for goes on it whole, and the character that finds it full breaks it.
 void print_plain_run(const char* text, size_t run)
 {
     OutputFormatter& f = formatter;
-    // A run that fits on the line and needs no indentation goes on the line whole.
-    if ((!f.line_start_pending || (f.column <= f.display_width && effective_indent() <= 1)) &&
-        run <= static_cast<size_t>(f.display_width + 1 - std::min(f.column, f.display_width + 1))) {
-        f.line_start_pending = false;
-        std::memcpy(buffer_room(run), text, run);
-        f.used += run;
-        f.column += static_cast<int>(run);
-    } else {
-        print_text(text, run);
+    for (;;) {
+        // A line start with no indentation to make is the same as the middle of a line; a
+        // line already past the width (after set_width) has no room at all.
+        const bool indenting = f.line_start_pending && effective_indent() > 1;
+        const size_t room =
+            indenting || f.column > f.display_width ? 0 : static_cast<size_t>(f.display_width + 1 - f.column);
+        const size_t take = std::min(room, run);
+        if (take > 0) {
+            f.line_start_pending = false;
+            std::memcpy(buffer_room(take), text, take);
+            f.used += take;
+            f.column += static_cast<int>(take);
+            text += take;
+            run -= take;
+        }
+        if (run == 0)
+            return;
+        put_char(static_cast<unsigned char>(*text));
+        ++text;
+        --run;
     }
 }
 
@@ -497,24 +510,19 @@ void put_char(int c)
     OutputFormatter& f = formatter;
     if (f.column > f.display_width || c == '\n') {
         f.line_start_pending = true;
-        int indent = effective_indent();
-        size_t lowest = indent > 0 ? static_cast<size_t>(indent - 1) : 0;
-        const char* const line = f.buffer.get() + f.line_start;
-        size_t break_point = std::string::npos;
-        for (size_t i = current_line_length(); i > lowest; --i) {
-            if (line[i - 1] == ' ') {
-                break_point = i - 1;
-                break;
-            }
-        }
         if (c == ' ' || c == '\n') {
             end_line(current_line_length());
             return;
         }
-        if (break_point == std::string::npos)
-            end_line(current_line_length());
+        // The line breaks at its last space after the indentation, if it has one.
+        const int indent = effective_indent();
+        const size_t lowest = indent > 0 ? static_cast<size_t>(indent - 1) : 0;
+        buffer_room(8);
+        const size_t after_space = after_last(' ', f.buffer.get() + f.line_start, lowest, current_line_length());
+        if (after_space > lowest)
+            break_line_at(after_space - 1);
         else
-            break_line_at(break_point);
+            end_line(current_line_length());
     }
     if (f.line_start_pending) {
         f.line_start_pending = false;
