@@ -77,9 +77,10 @@ void sink_long_text(const char* text, size_t length);
     __builtin_memcpy(sink.text + sink.length, text, length);
     sink.length += length;
 }
-// Appends the first length (at most 8) of the 8 characters of text, copying all 8: what
+// Appends the first length (at most n) of the n characters of text, copying all n: what
 // lies past the sink's length is never read.
-[[gnu::always_inline]] inline void sink_sized_text(const char (&text)[8], size_t length)
+template <std::size_t n>
+[[gnu::always_inline]] inline void sink_sized_text(const char (&text)[n], size_t length)
 {
     LineSink& sink = line_sink;
     if (sink.length + sizeof text > sizeof sink.text) [[unlikely]] {

@@ -357,11 +357,16 @@ inline void append_from(Arguments... arguments)
 
 }  // namespace piece_format_detail
 
-// Appends length characters of text (assembled by the caller, 0x20 to 0x7E and line
-// feeds only) to the line sink.
-inline void emit_text(const char* text, std::size_t length)
+// Appends the first length characters of text (assembled by the caller in an array,
+// 0x20 to 0x7E and line feeds only) to the line sink. A short array is copied whole
+// whatever length is, so that pieces of different lengths cost the same few moves.
+template <std::size_t n>
+inline void emit_text(const char (&text)[n], std::size_t length)
 {
-    piece_format_detail::append(text, length);
+    if constexpr (n <= 32)
+        sink_sized_text(text, length);
+    else
+        piece_format_detail::append(text, length);
 }
 
 // Appends to the line sink what printf would print for format and arguments.

@@ -87,7 +87,7 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     const std::string out = capture_output([&] {
         for (int i = 0; i < pieces; ++i)
             emit<"%c%04d ">('L', i);
-        emit_text(long_piece.data(), long_piece.size());
+        emit<"%s">(long_piece.c_str());
         emit<"\n">();
         drain_line_sink();
     });
