@@ -77,17 +77,17 @@ void sink_long_text(const char* text, size_t length);
     __builtin_memcpy(sink.text + sink.length, text, length);
     sink.length += length;
 }
-// Appends the first length (at most n) of the n characters of text, copying all n: what
+// Appends the first length (at most n) of the n characters at text, copying all n: what
 // lies past the sink's length is never read.
 template <std::size_t n>
-[[gnu::always_inline]] inline void sink_sized_text(const char (&text)[n], size_t length)
+[[gnu::always_inline]] inline void sink_sized_text(const char* text, size_t length)
 {
     LineSink& sink = line_sink;
-    if (sink.length + sizeof text > sizeof sink.text) [[unlikely]] {
+    if (sink.length + n > sizeof sink.text) [[unlikely]] {
         sink_long_text(text, length);
         return;
     }
-    __builtin_memcpy(sink.text + sink.length, text, sizeof text);
+    __builtin_memcpy(sink.text + sink.length, text, n);
     sink.length += length;
 }
 // Counts the line feed `back` characters before the end of what the sink holds, just

@@ -110,12 +110,13 @@ namespace piece_format_detail {
     sink_text(text, length);
 }
 
-// The digits of magnitude in the given base, right-aligned in a buffer of 24; returns
-// where they start.
+// The digits of magnitude in the given base, ending 8 characters before the end of the
+// buffer, so that 8 characters from the first of a short number can be read whatever
+// its length; returns where they start.
 template <unsigned base>
-inline char* spell_digits(unsigned long magnitude, char (&digits)[24])
+inline char* spell_digits(unsigned long magnitude, char (&digits)[32])
 {
-    char* first = digits + sizeof digits;
+    char* first = digits + 24;
     do {
         *--first = "0123456789abcdef"[magnitude % base];
         magnitude /= base;
@@ -165,7 +166,7 @@ inline void append_padded(bool negative, const char* text, std::size_t count)
         std::memset(p, ' ', padding);
         p += padding;
     }
-    append(line, static_cast<std::size_t>(p - line));
+    sink_sized_text<sizeof line>(line, static_cast<std::size_t>(p - line));
 }
 
 // A string of any length padded to the conversion's width.
@@ -206,7 +207,7 @@ inline bool append_conversion(Argument argument)
     constexpr char type = conversion.type;
     if constexpr (type == 's' && std::is_same_v<Argument, SizedText>) {
         static_assert(conversion.width == 0, "a sized text takes no width");
-        sink_sized_text(argument.text, argument.length);
+        sink_sized_text<sizeof argument.text>(argument.text, argument.length);
     } else if constexpr (type == 's') {
         static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
         static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
@@ -249,7 +250,7 @@ inline bool append_conversion(Argument argument)
         // As printf takes them: promoted to int or long, then read as the conversion's type.
         using Promoted = std::conditional_t<conversion.long_argument, long, int>;
         using Unsigned = std::make_unsigned_t<Promoted>;
-        char digits[24];
+        char digits[32];
         bool negative = false;
         unsigned long magnitude;
         if constexpr (is_signed) {
@@ -289,8 +290,12 @@ inline bool append_conversion(Argument argument)
             }
         }
         const char* first = spell_digits<base>(magnitude, digits);
-        const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
+        const std::size_t count = static_cast<std::size_t>(digits + 24 - first);
         if constexpr (conversion.width == 0) {
+            if (!negative && count <= 8) {
+                sink_sized_text<8>(first, count);
+                return true;
+            }
             if (!negative) {
                 append(first, count);
                 return true;
@@ -364,7 +369,7 @@ template <std::size_t n>
 inline void emit_text(const char (&text)[n], std::size_t length)
 {
     if constexpr (n <= 32)
-        sink_sized_text(text, length);
+        sink_sized_text<n>(text, length);
     else
         piece_format_detail::append(text, length);
 }
