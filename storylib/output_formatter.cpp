@@ -75,7 +75,7 @@ void load_unicode_table()
         unicode_table.values[i] = resident_word(table + 1 + 2 * i);
 }
 
-// A listing is tens of thousands of lines: held, they go out a few kilobytes a write.
+// A listing is tens of thousands of lines: held, they go out 64 KB a write.
 constexpr size_t held_output_bytes = 65536;
 
 // After a failed write nothing more goes to standard output: the failure is reported
@@ -422,10 +422,6 @@ void print_plain_run(const char* text, size_t run)
 
 }  // namespace
 
-namespace {
-
-}  // namespace
-
 void print_plain_text(const char* text, size_t length)
 {
     drain_line_sink();
@@ -434,7 +430,6 @@ void print_plain_text(const char* text, size_t length)
         return;
     }
     while (length > 0) {
-        // The next line takes the rules of print_text.
         const void* feed = std::memchr(text, '\n', length);
         const size_t run = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - text) : length;
         if (run > 0)

@@ -424,4 +424,123 @@ TEST(OutputFormatter, FatalWritesTheHeldLinesAndDropsTheUnfinishedOne)
     EXPECT_EQ(r.err, "\nFatal: game file read error\n");
 }
 
+std::string repeated(const std::string& text, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// Lines that fit are taken from the line sink whole, on the word of the line feeds its
+// literals put there; a line that meets the width is broken as any other. Each case
+// starts on a line that already holds some text (handed over by flush_output), so the
+// first line has less room than the others.
+TEST(OutputFormatter, LinesTakenWholeEndAndBreakAsAnyOther)
+{
+    struct Case {
+        const char* name;
+        void (*calls)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a first line that fills the rest of the width exactly",
+         [] { emit<"defghij\n0123456789\n">(); }, "abcdefghij\n0123456789\n"},
+        {"a first line one longer than the rest of the width",
+         [] { emit<"defghijk\n0123456789\n">(); }, "abcdefghij\nk\n0123456789\n"},
+        {"a later line of the width exactly, then one longer",
+         [] {
+             emit<"\n">();
+             emit<"0123456789\n">();
+             emit<"01234567890\n">();
+             emit<"z\n">();
+         },
+         "abc\n0123456789\n0123456789\n0\nz\n"},
+        {"a later line one longer with a space to break at",
+         [] { emit<"\n01234 6789x\n">(); }, "abc\n01234\n6789x\n"},
+        // A line feed inside a %s is not counted: the line after it is measured from it.
+        {"a line feed of a %s after the last counted one",
+         [] {
+             emit<"\n%s">("012\n3456");
+             flush_output();
+             emit<"789012\n">();
+         },
+         "abc\n012\n3456789012\n"},
+        {"a line feed of a %c in a line that seems too long",
+         [] { emit<"\n0123%c5678901\n">('\n'); }, "abc\n0123\n5678901\n"},
+        {"an unfinished line of the width exactly, then one more character",
+         [] {
+             emit<"\n0123456789">();
+             flush_output();
+             emit<"x\n">();
+         },
+         "abc\n0123456789\nx\n"},
+    };
+    for (const Case& c : cases) {
+        Fresh f(10);
+        EXPECT_EQ(capture_output([&] {
+                      emit<"abc">();
+                      flush_output();
+                      c.calls();
+                  }),
+                  c.expected)
+            << c.name;
+    }
+}
+
+// The sink fills up wherever a line stands: a line feed that is its last character or
+// the first of the next sinkful, and a line longer than the width that starts in one
+// sinkful and ends in the next, end and break exactly where they would otherwise.
+TEST(OutputFormatter, LinesAcrossTheSinksEdge)
+{
+    // Lines of 31 characters and a line feed fill all but 64 characters of the sink.
+    const size_t lines = sizeof line_sink.text / 32 - 2;
+    const std::string short_line(31, 's');
+    for (int shift = -2; shift <= 2; ++shift) {
+        // The last line's line feed lands at the sink's end, shifted.
+        const std::string last(static_cast<size_t>(63 + shift), 'q');
+        {
+            Fresh f(79);
+            EXPECT_EQ(capture_output([&] {
+                          for (size_t i = 0; i < lines; ++i)
+                              emit<"%s\n">(short_line.c_str());
+                          emit<"%s\nafter\n">(last.c_str());
+                      }),
+                      repeated(short_line + "\n", lines) + last + "\nafter\n")
+                << shift;
+        }
+        {
+            // One more than the width: broken where there is no space.
+            Fresh f(static_cast<int>(last.size()) - 1);
+            EXPECT_EQ(capture_output([&] {
+                          for (size_t i = 0; i < lines; ++i)
+                              emit<"%s\n">(short_line.c_str());
+                          emit<"%s\nafter\n">(last.c_str());
+                      }),
+                      repeated(short_line + "\n", lines) + last.substr(0, last.size() - 1) + "\nq\nafter\n")
+                << shift;
+        }
+    }
+    // Units of four letters and a space: 16 fill a line of 79 exactly, and the space
+    // that meets the width ends the line and vanishes. A line of 40 units starts in
+    // each place in the last 80 characters of the sink.
+    const std::string line(63, 'l');
+    const std::string full_line = repeated("aaaa ", 16).substr(0, 79);
+    for (size_t start = sizeof line_sink.text - 80; start < sizeof line_sink.text; ++start) {
+        Fresh f(79);
+        const std::string before(start % 64, 'b');
+        EXPECT_EQ(capture_output([&] {
+                      for (size_t i = 0; i < start / 64; ++i)
+                          emit<"%s\n">(line.c_str());
+                      emit<"%s\n">(before.c_str());
+                      for (int unit = 0; unit < 40; ++unit)
+                          emit<"aaaa ">();
+                      emit<"\n">();
+                  }),
+                  repeated(line + "\n", start / 64) + before + "\n" + full_line + "\n" + full_line + "\n" +
+                      repeated("aaaa ", 8) + "\n")
+            << start;
+    }
+}
+
 } // namespace
