@@ -1,9 +1,7 @@
 #include "text_decoder.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
 
 #include "output_formatter.h"
 #include "story_file.h"
@@ -12,100 +10,122 @@ namespace {
 
 constexpr int alphabet_row_length = 26;
 
-// What a Z-character does when nothing waits for it, in one alphabet: the rules of the
-// story's version, read once per story into a table (build_alphabet_table), so that the
-// decoding loop is one switch over these.
+// Where a string's decoding stands between two Z-characters: in one of the three
+// alphabets, or waiting for the entry of an abbreviation code or for the halves of a
+// 10-bit character. The state picks the row of the story's table of codes.
+enum DecodingState : uint8_t {
+    in_alphabet_0,
+    in_alphabet_1,
+    in_alphabet_2,
+    abbreviation_entry_1,  // the entry in bank 1 (2, 3) of abbreviations
+    abbreviation_entry_2,
+    abbreviation_entry_3,
+    escape_high,
+    escape_low,
+    state_count,
+};
+
+// What a Z-character does in one state: the rules of the story's version, read once per
+// story into a table (build_code_table), so that the decoding loop is one test of the
+// action and, for every code but a few, one step without any other branch.
 enum class ZAction : uint8_t {
-    character,          // prints the alphabet's character, then back to the locked alphabet
-    space,              // prints a space; a one-character shift stays waiting
-    counted_new_line,   // version 1's code 1: a new line, counted as a character
-    new_line,           // the third alphabet's second character from version 2: not counted
-    escape,             // the next two codes are a 10-bit character
-    abbreviation_bank,  // the next code is the entry in this bank of abbreviations
-    shift,              // versions 3 on: the next character from another alphabet
-    old_shift,          // versions 1 and 2: the same, counted from the locked alphabet
-    old_lock,           // versions 1 and 2: the locked alphabet changes
+    step,          // prints at most one character the sink takes, then goes to a state
+    character,     // prints a character the sink does not take, then back to the locked alphabet
+    abbreviation,  // the Z-character is the entry in the bank of the state
+    escape_high,   // the Z-character is the high half of a 10-bit character
+    escape_low,    // and the low half
+    old_shift,     // versions 1 and 2: the next character from another alphabet, counted from the locked one
+    old_lock,      // versions 1 and 2: the locked alphabet changes
 };
 
 struct ZCode {
-    ZAction action;
-    char character;  // of a character
-    uint8_t value;   // the bank of an abbreviation code, the alphabet of a shift
-    // The common codes, a plain character, the space and the shift of versions 3 on, as
-    // one step with no unpredictable branch: the character written to the sink (kept
-    // only when it prints), whether it prints, and the alphabet that follows (3: the
-    // locked one). Derived from the three fields above.
-    bool plain_step = false;
-    bool prints = false;
+    ZAction action = ZAction::step;
+    char character = 0;  // of a step (written to the sink whether it prints or not), of a character
+    // A step: whether it prints its character, whether that counts as a story character,
+    // and the state that follows, the locked alphabet added in (to_locked 3) for the codes
+    // after which it returns (versions 1 and 2 only lock an alphabet other than 0).
+    uint8_t prints = 0;
+    uint8_t counts = 0;
     uint8_t next = 0;
+    uint8_t to_locked = 0;
 };
 
-struct AlphabetTable {
+struct CodeTable {
     uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
-    std::array<std::array<char, alphabet_row_length>, 3> rows{};
-    std::array<ZCode, 3 * 32> codes{};  // by 32 times the alphabet plus the Z-character
+    std::array<ZCode, state_count * 32> codes{};  // by 32 times the state plus the Z-character
 };
 
-AlphabetTable alphabet_table;
+CodeTable code_table;
 
 constexpr const char* default_rows_v1[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " 0123456789.,!?_#'\"/\\<-:()"};
 constexpr const char* default_rows[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " \n0123456789.,!?_#'\"/\\-:()"};
 
+char alphabet_char(int row, int i)
+{
+    char c;
+    if (story_header.alphabet != 0)
+        c = static_cast<char>(resident_byte(story_header.alphabet + alphabet_row_length * row + i));
+    else if (story_header.version == 1)
+        c = default_rows_v1[row][i];
+    else
+        c = default_rows[row][i];
+    return inform_syntax && c == '"' ? '~' : c;
+}
+
+bool sink_takes(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte <= 0x7E) || byte == '\n';
+}
+
+constexpr ZCode step_to(uint8_t next, char character = 0, uint8_t prints = 0, uint8_t counts = 0)
+{
+    return {ZAction::step, character, prints, counts, next, 0};
+}
+
+constexpr ZCode step_to_locked(char character = 0, uint8_t prints = 0, uint8_t counts = 0)
+{
+    return {ZAction::step, character, prints, counts, in_alphabet_0, 3};
+}
+
+// A code in one of the alphabets.
 ZCode code_of(int version, int alphabet, int z)
 {
-    if (z == 0)
-        return {ZAction::space, ' ', 0};
+    const auto row = static_cast<uint8_t>(alphabet);
+    const char new_line = inform_syntax ? '^' : '\n';
+    if (z == 0)  // a one-character shift stays waiting
+        return step_to(row, ' ', 1, 1);
     if (z <= 5) {
         if (version >= 3)
-            return z <= 3 ? ZCode{ZAction::abbreviation_bank, 0, static_cast<uint8_t>(z)}
-                          : ZCode{ZAction::shift, 0, static_cast<uint8_t>(z - 3)};
+            return z <= 3 ? step_to(static_cast<uint8_t>(abbreviation_entry_1 + z - 1))
+                          : step_to(static_cast<uint8_t>(z - 3));
         if (z == 1)
-            return version == 1 ? ZCode{ZAction::counted_new_line, 0, 0} : ZCode{ZAction::abbreviation_bank, 0, 1};
-        return {z <= 3 ? ZAction::old_shift : ZAction::old_lock, 0, 0};
+            return version == 1 ? step_to(row, new_line, 1, 1) : step_to(abbreviation_entry_1);
+        return {z <= 3 ? ZAction::old_shift : ZAction::old_lock};
     }
     const int i = z - 6;
     if (alphabet == 2 && i == 0)
-        return {ZAction::escape, 0, 0};
+        return step_to(escape_high);
     if (alphabet == 2 && i == 1 && version >= 2)
-        return {ZAction::new_line, 0, 0};
-    return {ZAction::character, alphabet_table.rows[alphabet][i], 0};
+        return step_to_locked(new_line, 1, 0);
+    const char c = alphabet_char(alphabet, i);
+    if (!sink_takes(c))
+        return {ZAction::character, c};
+    return step_to_locked(c, 1, 1);
 }
 
-void build_alphabet_table()
+void build_code_table()
 {
-    alphabet_table.story_load = story.loads;
-    const uint32_t custom = story_header.alphabet;
-    for (int row = 0; row < 3; ++row) {
-        for (int i = 0; i < alphabet_row_length; ++i) {
-            char c;
-            if (custom != 0)
-                c = static_cast<char>(resident_byte(custom + alphabet_row_length * row + i));
-            else if (story_header.version == 1)
-                c = default_rows_v1[row][i];
-            else
-                c = default_rows[row][i];
-            if (inform_syntax && c == '"')
-                c = '~';
-            alphabet_table.rows[row][i] = c;
-        }
-    }
-    for (int row = 0; row < 3; ++row) {
-        for (int z = 0; z < 32; ++z) {
-            ZCode code = code_of(story_header.version, row, z);
-            const unsigned char c = static_cast<unsigned char>(code.character);
-            const bool plain = (c >= 0x20 && c <= 0x7E) || c == '\n';
-            if ((code.action == ZAction::character && plain) || code.action == ZAction::space) {
-                code.plain_step = true;
-                code.prints = true;
-                code.next = code.action == ZAction::space ? static_cast<uint8_t>(row) : 3;
-            } else if (code.action == ZAction::shift) {
-                code.plain_step = true;
-                code.next = code.value;
-            }
-            alphabet_table.codes[static_cast<size_t>(32 * row + z)] = code;
-        }
+    code_table.story_load = story.loads;
+    for (int z = 0; z < 32; ++z) {
+        for (int alphabet = 0; alphabet < 3; ++alphabet)
+            code_table.codes[static_cast<size_t>(32 * alphabet + z)] = code_of(story_header.version, alphabet, z);
+        for (int bank = 0; bank < 3; ++bank)
+            code_table.codes[static_cast<size_t>(32 * (abbreviation_entry_1 + bank) + z)] = {ZAction::abbreviation};
+        code_table.codes[static_cast<size_t>(32 * escape_high + z)] = {ZAction::escape_high};
+        code_table.codes[static_cast<size_t>(32 * escape_low + z)] = {ZAction::escape_low};
     }
 }
 
@@ -121,35 +141,30 @@ void flush_run()
     drain_line_sink();
 }
 
-// Room for one more character, which take_zchar writes whether it prints or not: the
-// sink never stays full while a string is decoded.
+// Room for one more character, which a step writes whether it prints or not: the sink
+// never stays full while a string is decoded.
 void keep_room()
 {
     if (line_sink.length + 1 >= sizeof line_sink.text)
         flush_run();
 }
 
-// c is one the sink takes.
-void queue_decoded(char c)
+// A character the sink does not take.
+void put_special(int c)
 {
-    line_sink.text[line_sink.length++] = c;
-    keep_room();
+    flush_run();
+    sink_special_char(c);
 }
 
 void put_decoded(int c)
 {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\n') {
-        queue_decoded(static_cast<char>(byte));
+    if (!sink_takes(static_cast<char>(byte))) {
+        put_special(byte);
         return;
     }
-    flush_run();
-    sink_special_char(byte);
-}
-
-void print_newline()
-{
-    put_decoded(inform_syntax ? '^' : '\n');
+    line_sink.text[line_sink.length++] = static_cast<char>(byte);
+    keep_room();
 }
 
 template <bool limited>
@@ -157,65 +172,54 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 
 // What each abbreviation printed when a string used it, for the next string that does:
 // Infocom's stories use a few dozen abbreviations tens of thousands of times. Only an
-// expansion of plain characters alone is kept, that the sink took whole, so that the
-// replay reaches the formatter exactly as the decoding would have.
+// expansion of plain characters alone is kept, that the sink took whole, and no longer
+// than a slot, which a replay copies whole (what lies past the length in the sink is
+// never read): real abbreviations are a few letters long, and a longer one is decoded
+// each time. So the replay reaches the formatter exactly as the decoding would have.
+constexpr size_t memo_slot = 32;
+
 struct AbbreviationMemo {
     bool known = false;
+    uint8_t length = 0;
     int count = 0;
-    std::string text;
+    char text[memo_slot] = {};
 };
 
 std::array<AbbreviationMemo, 96> abbreviation_memo;
-
-// Appends to the sink as queue_decoded would, character by character.
-void queue_text(const char* text, size_t length)
-{
-    while (length > 0) {
-        const size_t take = std::min(length, sizeof line_sink.text - 1 - line_sink.length);
-        std::memcpy(line_sink.text + line_sink.length, text, take);
-        line_sink.length += take;
-        text += take;
-        length -= take;
-        keep_room();
-    }
-}
 
 // An abbreviation code of the string itself: the expansion starts with the full budget,
 // so what it prints depends on the story alone.
 int expand_abbreviation(size_t entry, uint32_t string)
 {
     AbbreviationMemo& memo = abbreviation_memo[entry];
+    LineSink& sink = line_sink;
     if (memo.known) {
-        queue_text(memo.text.data(), memo.text.size());
+        if (sink.length + memo_slot >= sizeof sink.text)
+            flush_run();
+        __builtin_memcpy(sink.text + sink.length, memo.text, memo_slot);
+        sink.length += memo.length;
         return memo.count;
     }
     // Anything that reached the formatter other than through the sink flushed it.
     const unsigned flushes = sink_flushes;
-    const size_t start = line_sink.length;
+    const size_t start = sink.length;
     int own_budget = max_abbreviation_characters;
     const int count = decode_at_depth<true>(string, 1, &own_budget);
-    if (sink_flushes == flushes) {
+    const size_t length = sink.length - start;
+    if (sink_flushes == flushes && length <= memo_slot) {
         memo.known = true;
+        memo.length = static_cast<uint8_t>(length);
         memo.count = count;
-        memo.text.assign(line_sink.text + start, line_sink.length - start);
+        std::memcpy(memo.text, sink.text + start, length);
     }
     return count;
 }
 
-// Where a string's decoding stands between two Z-characters.
-enum class Waiting : uint8_t {
-    nothing,
-    abbreviation_entry,
-    escape_high,
-    escape_low,
-};
-
 struct Decoding {
-    int alphabet = 0;
-    int locked = 0;  // versions 1 and 2 only; 0 from version 3 on
-    Waiting waiting = Waiting::nothing;
-    int pending = 0;  // the bank of an abbreviation code, or the high half of an escape
-    int count = 0;    // the story characters printed so far
+    uint8_t state = in_alphabet_0;
+    uint8_t locked = in_alphabet_0;  // versions 1 and 2 only; the first alphabet from version 3 on
+    int pending = 0;                 // the high half of an escape
+    int count = 0;                   // the story characters printed so far
 };
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
@@ -227,26 +231,20 @@ struct Limits {
 };
 
 template <bool limited>
-void spend(const Limits& limits)
-{
-    if constexpr (limited)
-        --*limits.budget;
-}
-
-template <bool limited>
 void print_counted(Decoding& d, int c, const Limits& limits)
 {
     put_decoded(c);
     ++d.count;
-    spend<limited>(limits);
+    if constexpr (limited)
+        --*limits.budget;
 }
 
-// The Z-character after an abbreviation bank's code: the entry. Kept out of the loop
-// over the string, so that the loop keeps its few variables in registers.
+// The entry of an abbreviation code, the first code of the string or abbreviation that
+// is nested too deep or of a dictionary word prints nothing.
 template <bool limited>
-__attribute__((noinline)) void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
+void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
 {
-    const int entry = 32 * (d.pending - 1) + z;
+    const int entry = 32 * (d.state - abbreviation_entry_1) + z;
     if (limits.depth >= max_abbreviation_depth || limits.max_words != 0)
         return;
     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
@@ -256,8 +254,43 @@ __attribute__((noinline)) void take_abbreviation_entry(Decoding& d, int z, const
         d.count += expand_abbreviation(static_cast<size_t>(entry), string);
 }
 
+// Every code that is not a step. Kept out of the loop over the string, so that the loop
+// keeps its few variables in registers.
 template <bool limited>
-__attribute__((noinline)) void take_other_zchar(Decoding& d, int z, const Limits& limits);
+__attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, int z, const Limits& limits)
+{
+    switch (code.action) {
+    case ZAction::step:
+        break;
+    case ZAction::character:
+        put_special(static_cast<unsigned char>(code.character));
+        ++d.count;
+        if constexpr (limited)
+            --*limits.budget;
+        d.state = d.locked;
+        break;
+    case ZAction::abbreviation:
+        take_abbreviation_entry<limited>(d, z, limits);
+        d.state = d.locked;
+        break;
+    case ZAction::escape_high:
+        d.pending = z;
+        d.state = escape_low;
+        break;
+    case ZAction::escape_low:
+        print_counted<limited>(d, d.pending * 32 + z, limits);
+        d.state = d.locked;
+        break;
+    case ZAction::old_shift:
+        d.state = static_cast<uint8_t>((z + d.locked + 2) % 3);
+        break;
+    case ZAction::old_lock:
+        d.locked = static_cast<uint8_t>((z + d.locked) % 3);
+        d.state = d.locked;
+        break;
+    }
+    keep_room();
+}
 
 // One Z-character, by the rules of the story's version; false once the budget is spent.
 template <bool limited>
@@ -267,90 +300,29 @@ template <bool limited>
         if (*limits.budget <= 0)
             return false;
     }
-    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
-    if (d.waiting == Waiting::nothing && code.plain_step) {
+    const ZCode& code = code_table.codes[static_cast<size_t>(32 * d.state + z)];
+    if (code.action == ZAction::step) [[likely]] {
         // Written whether it prints or not: the sink always has room for one more.
         LineSink& sink = line_sink;
         sink.text[sink.length] = code.character;
         sink.length += code.prints;
-        d.count += code.prints;
+        d.count += code.counts;
         if constexpr (limited)
             *limits.budget -= code.prints;
-        d.alphabet = code.next < 3 ? code.next : d.locked;
+        d.state = static_cast<uint8_t>(code.next | (d.locked & code.to_locked));
         if (sink.length + 1 == sizeof sink.text)
             flush_run();
         return true;
     }
-    take_other_zchar<limited>(d, z, limits);
+    take_other_code<limited>(d, code, z, limits);
     return true;
-}
-
-// Every Z-character that is not one plain step.
-template <bool limited>
-void take_other_zchar(Decoding& d, int z, const Limits& limits)
-{
-    switch (d.waiting) {
-    case Waiting::nothing:
-        break;
-    case Waiting::abbreviation_entry:
-        d.waiting = Waiting::nothing;
-        take_abbreviation_entry<limited>(d, z, limits);
-        d.alphabet = d.locked;
-        return;
-    case Waiting::escape_high:
-        d.pending = z;
-        d.waiting = Waiting::escape_low;
-        return;
-    case Waiting::escape_low:
-        d.waiting = Waiting::nothing;
-        print_counted<limited>(d, d.pending * 32 + z, limits);
-        return;
-    }
-    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
-    switch (code.action) {
-    case ZAction::character:
-        print_counted<limited>(d, code.character, limits);
-        d.alphabet = d.locked;
-        break;
-    case ZAction::space:
-        print_counted<limited>(d, ' ', limits);
-        break;
-    case ZAction::counted_new_line:
-        print_newline();
-        ++d.count;
-        spend<limited>(limits);
-        break;
-    case ZAction::new_line:
-        print_newline();
-        spend<limited>(limits);
-        d.alphabet = d.locked;
-        break;
-    case ZAction::escape:
-        d.waiting = Waiting::escape_high;
-        d.alphabet = d.locked;
-        break;
-    case ZAction::abbreviation_bank:
-        d.waiting = Waiting::abbreviation_entry;
-        d.pending = code.value;
-        break;
-    case ZAction::shift:
-        d.alphabet = code.value;
-        break;
-    case ZAction::old_shift:
-        d.alphabet = (z + d.locked + 2) % 3;
-        break;
-    case ZAction::old_lock:
-        d.locked = (z + d.locked) % 3;
-        d.alphabet = d.locked;
-        break;
-    }
 }
 
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
 {
-    if (alphabet_table.story_load != story.loads) {
-        build_alphabet_table();
+    if (code_table.story_load != story.loads) {
+        build_code_table();
         // What abbreviations printed belongs to the story before.
         abbreviation_memo = {};
     }
