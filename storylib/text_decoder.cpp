@@ -318,6 +318,20 @@ template <bool limited>
     return true;
 }
 
+// A string's words are read in place from the span of bytes that holds them, which is
+// taken again where the string leaves it (or an abbreviation's expansion read a page);
+// a word the span cannot give goes through fetch_word.
+[[gnu::always_inline]] inline uint16_t read_word(StorySpan& span, uint32_t& address)
+{
+    const uint32_t offset = address - span.first;
+    if (offset < span.length && offset + 1 < span.length && span.page_reads == story.page_reads) [[likely]] {
+        address += 2;
+        return static_cast<uint16_t>(span.bytes[offset] << 8 | span.bytes[offset + 1]);
+    }
+    span = story_span(address);
+    return fetch_word(address);
+}
+
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
 {
@@ -329,10 +343,11 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
     keep_room();
     const Limits limits{depth, budget, max_words};
     Decoding d;
+    StorySpan span;
     // A read that fails ends the program through fatal(), whose flush_output takes in the
     // sink with the characters decoded before it.
     for (uint32_t words = 1;; ++words) {
-        const uint16_t word = fetch_word(address);
+        const uint16_t word = read_word(span, address);
         if (!take_zchar<limited>(d, word >> 10 & 0x1F, limits) || !take_zchar<limited>(d, word >> 5 & 0x1F, limits) ||
             !take_zchar<limited>(d, word & 0x1F, limits) || (word & 0x8000) || words == max_words)
             return d.count;
