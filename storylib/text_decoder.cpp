@@ -356,16 +356,13 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
 
 } // namespace
 
+// What a string leaves in the sink goes to the formatter with the rest of its line.
 int decode_zstring(uint32_t& address)
 {
-    const int count = decode_at_depth<false>(address, 0, nullptr);
-    flush_run();
-    return count;
+    return decode_at_depth<false>(address, 0, nullptr);
 }
 
 int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 {
-    const int count = decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
-    flush_run();
-    return count;
+    return decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
 }
