@@ -141,11 +141,14 @@ void flush_run()
     drain_line_sink();
 }
 
-// Room for one more character, which a step writes whether it prints or not: the sink
-// never stays full while a string is decoded.
-void keep_room()
+// The sink has room for the characters of the rest of a word (a step writes its
+// character whether it prints or not) when a word starts, and again after every code
+// that is not a step: the steps themselves check for none.
+constexpr size_t word_room = 3;
+
+void keep_room(size_t count = word_room)
 {
-    if (line_sink.length + 1 >= sizeof line_sink.text)
+    if (line_sink.length + count > sizeof line_sink.text)
         flush_run();
 }
 
@@ -164,7 +167,6 @@ void put_decoded(int c)
         return;
     }
     line_sink.text[line_sink.length++] = static_cast<char>(byte);
-    keep_room();
 }
 
 template <bool limited>
@@ -194,8 +196,7 @@ int expand_abbreviation(size_t entry, uint32_t string)
     AbbreviationMemo& memo = abbreviation_memo[entry];
     LineSink& sink = line_sink;
     if (memo.known) {
-        if (sink.length + memo_slot >= sizeof sink.text)
-            flush_run();
+        keep_room(memo_slot);
         __builtin_memcpy(sink.text + sink.length, memo.text, memo_slot);
         sink.length += memo.length;
         return memo.count;
@@ -302,7 +303,7 @@ template <bool limited>
     }
     const ZCode& code = code_table.codes[static_cast<size_t>(32 * d.state + z)];
     if (code.action == ZAction::step) [[likely]] {
-        // Written whether it prints or not: the sink always has room for one more.
+        // Written whether it prints or not: the sink has room for the rest of the word.
         LineSink& sink = line_sink;
         sink.text[sink.length] = code.character;
         sink.length += code.prints;
@@ -310,8 +311,6 @@ template <bool limited>
         if constexpr (limited)
             *limits.budget -= code.prints;
         d.state = static_cast<uint8_t>(code.next | (d.locked & code.to_locked));
-        if (sink.length + 1 == sizeof sink.text)
-            flush_run();
         return true;
     }
     take_other_code<limited>(d, code, z, limits);
@@ -340,13 +339,13 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
         // What abbreviations printed belongs to the story before.
         abbreviation_memo = {};
     }
-    keep_room();
     const Limits limits{depth, budget, max_words};
     Decoding d;
     StorySpan span;
     // A read that fails ends the program through fatal(), whose flush_output takes in the
     // sink with the characters decoded before it.
     for (uint32_t words = 1;; ++words) {
+        keep_room();
         const uint16_t word = read_word(span, address);
         if (!take_zchar<limited>(d, word >> 10 & 0x1F, limits) || !take_zchar<limited>(d, word >> 5 & 0x1F, limits) ||
             !take_zchar<limited>(d, word & 0x1F, limits) || (word & 0x8000) || words == max_words)
