@@ -38,7 +38,7 @@ enum class ZAction : uint8_t {
     old_lock,      // versions 1 and 2: the locked alphabet changes
 };
 
-struct ZCode {
+struct alignas(8) ZCode {
     ZAction action = ZAction::step;
     char character = 0;  // of a step (written to the sink whether it prints or not), of a character
     // A step: whether it prints its character, whether that counts as a story character,
@@ -217,10 +217,10 @@ int expand_abbreviation(size_t entry, uint32_t string)
 }
 
 struct Decoding {
-    uint8_t state = in_alphabet_0;
-    uint8_t locked = in_alphabet_0;  // versions 1 and 2 only; the first alphabet from version 3 on
-    int pending = 0;                 // the high half of an escape
-    int count = 0;                   // the story characters printed so far
+    unsigned state = in_alphabet_0;
+    unsigned locked = in_alphabet_0;  // versions 1 and 2 only; the first alphabet from version 3 on
+    unsigned pending = 0;             // the high half of an escape
+    int count = 0;                    // the story characters printed so far
 };
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
@@ -243,9 +243,9 @@ void print_counted(Decoding& d, int c, const Limits& limits)
 // The entry of an abbreviation code, the first code of the string or abbreviation that
 // is nested too deep or of a dictionary word prints nothing.
 template <bool limited>
-void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
+void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
 {
-    const int entry = 32 * (d.state - abbreviation_entry_1) + z;
+    const unsigned entry = 32 * (d.state - abbreviation_entry_1) + z;
     if (limits.depth >= max_abbreviation_depth || limits.max_words != 0)
         return;
     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
@@ -258,7 +258,7 @@ void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
 // Every code that is not a step. Kept out of the loop over the string, so that the loop
 // keeps its few variables in registers.
 template <bool limited>
-__attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, int z, const Limits& limits)
+__attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, unsigned z, const Limits& limits)
 {
     switch (code.action) {
     case ZAction::step:
@@ -279,14 +279,14 @@ __attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, i
         d.state = escape_low;
         break;
     case ZAction::escape_low:
-        print_counted<limited>(d, d.pending * 32 + z, limits);
+        print_counted<limited>(d, static_cast<int>(d.pending * 32 + z), limits);
         d.state = d.locked;
         break;
     case ZAction::old_shift:
-        d.state = static_cast<uint8_t>((z + d.locked + 2) % 3);
+        d.state = (z + d.locked + 2) % 3;
         break;
     case ZAction::old_lock:
-        d.locked = static_cast<uint8_t>((z + d.locked) % 3);
+        d.locked = (z + d.locked) % 3;
         d.state = d.locked;
         break;
     }
@@ -295,13 +295,13 @@ __attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, i
 
 // One Z-character, by the rules of the story's version; false once the budget is spent.
 template <bool limited>
-[[gnu::always_inline]] inline bool take_zchar(Decoding& d, int z, const Limits& limits)
+[[gnu::always_inline]] inline bool take_zchar(Decoding& d, unsigned z, const Limits& limits)
 {
     if constexpr (limited) {
         if (*limits.budget <= 0)
             return false;
     }
-    const ZCode& code = code_table.codes[static_cast<size_t>(32 * d.state + z)];
+    const ZCode& code = code_table.codes[32 * d.state + z];
     if (code.action == ZAction::step) [[likely]] {
         // Written whether it prints or not: the sink has room for the rest of the word.
         LineSink& sink = line_sink;
@@ -310,7 +310,7 @@ template <bool limited>
         d.count += code.counts;
         if constexpr (limited)
             *limits.budget -= code.prints;
-        d.state = static_cast<uint8_t>(code.next | (d.locked & code.to_locked));
+        d.state = code.next | (d.locked & code.to_locked);
         return true;
     }
     take_other_code<limited>(d, code, z, limits);
@@ -347,8 +347,8 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
     for (uint32_t words = 1;; ++words) {
         keep_room();
         const uint16_t word = read_word(span, address);
-        if (!take_zchar<limited>(d, word >> 10 & 0x1F, limits) || !take_zchar<limited>(d, word >> 5 & 0x1F, limits) ||
-            !take_zchar<limited>(d, word & 0x1F, limits) || (word & 0x8000) || words == max_words)
+        if (!take_zchar<limited>(d, word >> 10 & 0x1Fu, limits) || !take_zchar<limited>(d, word >> 5 & 0x1Fu, limits) ||
+            !take_zchar<limited>(d, word & 0x1Fu, limits) || (word & 0x8000) || words == max_words)
             return d.count;
     }
 }
