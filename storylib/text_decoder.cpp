@@ -30,6 +30,7 @@ enum DecodingState : uint8_t {
 // action and, for every code but a few, one step without any other branch.
 enum class ZAction : uint8_t {
     step,          // prints at most one character the sink takes, then goes to a state
+    known_abbreviation,  // an entry whose expansion a string printed before: a step that prints it
     character,     // prints a character the sink does not take, then back to the locked alphabet
     abbreviation,  // the Z-character is the entry in the bank of the state
     escape_high,   // the Z-character is the high half of a 10-bit character
@@ -38,12 +39,16 @@ enum class ZAction : uint8_t {
     old_lock,      // versions 1 and 2: the locked alphabet changes
 };
 
-struct alignas(8) ZCode {
+constexpr size_t step_text = 16;
+
+struct alignas(32) ZCode {
+    // Of a step: copied whole to the sink whether it prints or not (what lies past the
+    // sink's length is never read); of a character: the first.
+    char text[step_text] = {};
     ZAction action = ZAction::step;
-    char character = 0;  // of a step (written to the sink whether it prints or not), of a character
-    // A step: whether it prints its character, whether that counts as a story character,
-    // and the state that follows, the locked alphabet added in (to_locked 3) for the codes
-    // after which it returns (versions 1 and 2 only lock an alphabet other than 0).
+    // A step: how many of its characters it prints, how many story characters they count
+    // for, and the state that follows, the locked alphabet added in (to_locked 3) for the
+    // codes after which it returns (versions 1 and 2 only lock an alphabet other than 0).
     uint8_t prints = 0;
     uint8_t counts = 0;
     uint8_t next = 0;
@@ -82,12 +87,17 @@ bool sink_takes(char c)
 
 constexpr ZCode step_to(uint8_t next, char character = 0, uint8_t prints = 0, uint8_t counts = 0)
 {
-    return {ZAction::step, character, prints, counts, next, 0};
+    return {{character}, ZAction::step, prints, counts, next, 0};
 }
 
 constexpr ZCode step_to_locked(char character = 0, uint8_t prints = 0, uint8_t counts = 0)
 {
-    return {ZAction::step, character, prints, counts, in_alphabet_0, 3};
+    return {{character}, ZAction::step, prints, counts, in_alphabet_0, 3};
+}
+
+constexpr ZCode other(ZAction action, char character = 0)
+{
+    return {{character}, action};
 }
 
 // A code in one of the alphabets.
@@ -103,7 +113,7 @@ ZCode code_of(int version, int alphabet, int z)
                           : step_to(static_cast<uint8_t>(z - 3));
         if (z == 1)
             return version == 1 ? step_to(row, new_line, 1, 1) : step_to(abbreviation_entry_1);
-        return {z <= 3 ? ZAction::old_shift : ZAction::old_lock};
+        return other(z <= 3 ? ZAction::old_shift : ZAction::old_lock);
     }
     const int i = z - 6;
     if (alphabet == 2 && i == 0)
@@ -112,7 +122,7 @@ ZCode code_of(int version, int alphabet, int z)
         return step_to_locked(new_line, 1, 0);
     const char c = alphabet_char(alphabet, i);
     if (!sink_takes(c))
-        return {ZAction::character, c};
+        return other(ZAction::character, c);
     return step_to_locked(c, 1, 1);
 }
 
@@ -123,9 +133,9 @@ void build_code_table()
         for (int alphabet = 0; alphabet < 3; ++alphabet)
             code_table.codes[static_cast<size_t>(32 * alphabet + z)] = code_of(story_header.version, alphabet, z);
         for (int bank = 0; bank < 3; ++bank)
-            code_table.codes[static_cast<size_t>(32 * (abbreviation_entry_1 + bank) + z)] = {ZAction::abbreviation};
-        code_table.codes[static_cast<size_t>(32 * escape_high + z)] = {ZAction::escape_high};
-        code_table.codes[static_cast<size_t>(32 * escape_low + z)] = {ZAction::escape_low};
+            code_table.codes[static_cast<size_t>(32 * (abbreviation_entry_1 + bank) + z)] = other(ZAction::abbreviation);
+        code_table.codes[static_cast<size_t>(32 * escape_high + z)] = other(ZAction::escape_high);
+        code_table.codes[static_cast<size_t>(32 * escape_low + z)] = other(ZAction::escape_low);
     }
 }
 
@@ -141,10 +151,10 @@ void flush_run()
     drain_line_sink();
 }
 
-// The sink has room for the characters of the rest of a word (a step writes its
-// character whether it prints or not) when a word starts, and again after every code
-// that is not a step: the steps themselves check for none.
-constexpr size_t word_room = 3;
+// The sink has room for the rest of a word's steps (each writes its whole text) when a
+// word starts, and again after every code that is not a step: the steps themselves
+// check for none.
+constexpr size_t word_room = 3 * step_text;
 
 void keep_room(size_t count = word_room)
 {
@@ -172,45 +182,27 @@ void put_decoded(int c)
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0);
 
-// What each abbreviation printed when a string used it, for the next string that does:
-// Infocom's stories use a few dozen abbreviations tens of thousands of times. Only an
-// expansion of plain characters alone is kept, that the sink took whole, and no longer
-// than a slot, which a replay copies whole (what lies past the length in the sink is
-// never read): real abbreviations are a few letters long, and a longer one is decoded
-// each time. So the replay reaches the formatter exactly as the decoding would have.
-constexpr size_t memo_slot = 32;
-
-struct AbbreviationMemo {
-    bool known = false;
-    uint8_t length = 0;
-    int count = 0;
-    char text[memo_slot] = {};
-};
-
-std::array<AbbreviationMemo, 96> abbreviation_memo;
-
 // An abbreviation code of the string itself: the expansion starts with the full budget,
-// so what it prints depends on the story alone.
-int expand_abbreviation(size_t entry, uint32_t string)
+// so what it prints depends on the story alone, and it becomes the memo of what the
+// abbreviation prints, for the next string that uses it (Infocom's stories use a few
+// dozen abbreviations tens of thousands of times): a step of the code table. Only an
+// expansion of plain characters alone, that the sink took whole, and no longer than a
+// step's text is kept, so that the step reaches the formatter exactly as the decoding
+// would have; real abbreviations are a few letters long, and a longer one is decoded
+// each time.
+int expand_abbreviation(unsigned entry, uint32_t string)
 {
-    AbbreviationMemo& memo = abbreviation_memo[entry];
     LineSink& sink = line_sink;
-    if (memo.known) {
-        keep_room(memo_slot);
-        __builtin_memcpy(sink.text + sink.length, memo.text, memo_slot);
-        sink.length += memo.length;
-        return memo.count;
-    }
     // Anything that reached the formatter other than through the sink flushed it.
     const unsigned flushes = sink_flushes;
     const size_t start = sink.length;
     int own_budget = max_abbreviation_characters;
     const int count = decode_at_depth<true>(string, 1, &own_budget);
     const size_t length = sink.length - start;
-    if (sink_flushes == flushes && length <= memo_slot) {
-        memo.known = true;
-        memo.length = static_cast<uint8_t>(length);
-        memo.count = count;
+    if (sink_flushes == flushes && length <= step_text) {
+        ZCode& memo = code_table.codes[32 * abbreviation_entry_1 + entry];
+        memo = step_to_locked(0, static_cast<uint8_t>(length), static_cast<uint8_t>(count));
+        memo.action = ZAction::known_abbreviation;
         std::memcpy(memo.text, sink.text + start, length);
     }
     return count;
@@ -224,7 +216,9 @@ struct Decoding {
 };
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
-// print; the string itself has no limit, and its loop no checks of one.
+// print; the string itself has no limit, and its loop no checks of one. A dictionary
+// word is decoded as limited too, with a budget it never spends: the steps of known
+// abbreviations are for strings alone.
 struct Limits {
     int depth;
     int* budget;
@@ -252,7 +246,7 @@ void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
     if constexpr (limited)
         d.count += decode_at_depth<true>(string, limits.depth + 1, limits.budget);
     else
-        d.count += expand_abbreviation(static_cast<size_t>(entry), string);
+        d.count += expand_abbreviation(entry, string);
 }
 
 // Every code that is not a step. Kept out of the loop over the string, so that the loop
@@ -264,12 +258,13 @@ __attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, u
     case ZAction::step:
         break;
     case ZAction::character:
-        put_special(static_cast<unsigned char>(code.character));
+        put_special(static_cast<unsigned char>(code.text[0]));
         ++d.count;
         if constexpr (limited)
             --*limits.budget;
         d.state = d.locked;
         break;
+    case ZAction::known_abbreviation:
     case ZAction::abbreviation:
         take_abbreviation_entry<limited>(d, z, limits);
         d.state = d.locked;
@@ -302,10 +297,10 @@ template <bool limited>
             return false;
     }
     const ZCode& code = code_table.codes[32 * d.state + z];
-    if (code.action == ZAction::step) [[likely]] {
+    if (code.action == ZAction::step || (!limited && code.action == ZAction::known_abbreviation)) [[likely]] {
         // Written whether it prints or not: the sink has room for the rest of the word.
         LineSink& sink = line_sink;
-        sink.text[sink.length] = code.character;
+        __builtin_memcpy(sink.text + sink.length, code.text, step_text);
         sink.length += code.prints;
         d.count += code.counts;
         if constexpr (limited)
@@ -335,9 +330,8 @@ template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
 {
     if (code_table.story_load != story.loads) {
-        build_code_table();
         // What abbreviations printed belongs to the story before.
-        abbreviation_memo = {};
+        build_code_table();
     }
     const Limits limits{depth, budget, max_words};
     Decoding d;
@@ -363,5 +357,6 @@ int decode_zstring(uint32_t& address)
 
 int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 {
-    return decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
+    int budget = max_abbreviation_characters;
+    return decode_at_depth<true>(address, 0, &budget, text_bytes / 2);
 }
