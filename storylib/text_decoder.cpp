@@ -27,7 +27,8 @@ enum DecodingState : uint8_t {
 
 // What a Z-character does in one state: the rules of the story's version, read once per
 // story into a table (build_code_table), so that the decoding loop is one test of the
-// action and, for every code but a few, one step without any other branch.
+// action and, for every code but a few, one step without any other branch. The table
+// also keeps what abbreviations printed (expand_abbreviation).
 enum class ZAction : uint8_t {
     step,          // prints at most one character the sink takes, then goes to a state
     known_abbreviation,  // an entry whose expansion a string printed before: a step that prints it
@@ -234,8 +235,8 @@ void print_counted(Decoding& d, int c, const Limits& limits)
         --*limits.budget;
 }
 
-// The entry of an abbreviation code, the first code of the string or abbreviation that
-// is nested too deep or of a dictionary word prints nothing.
+// The Z-character after an abbreviation bank's code: the entry. In an expansion nested
+// too deep, and in a dictionary word, it prints nothing.
 template <bool limited>
 void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
 {
