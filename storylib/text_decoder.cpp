@@ -12,8 +12,10 @@ constexpr int alphabet_row_length = 26;
 
 // Where a string's decoding stands between two Z-characters: in one of the three
 // alphabets, or waiting for the entry of an abbreviation code or for the halves of a
-// 10-bit character. The state picks the row of the story's table of codes.
-enum DecodingState : uint8_t {
+// 10-bit character; and which alphabet is locked (versions 1 and 2 lock another than
+// the first). The state, phases times the locked alphabet plus the phase, picks the row
+// of the story's table of codes.
+enum Phase : uint8_t {
     in_alphabet_0,
     in_alphabet_1,
     in_alphabet_2,
@@ -22,8 +24,19 @@ enum DecodingState : uint8_t {
     abbreviation_entry_3,
     escape_high,
     escape_low,
-    state_count,
+    phases,
 };
+
+constexpr uint8_t state_of(unsigned locked, unsigned phase)
+{
+    return static_cast<uint8_t>(phases * locked + phase);
+}
+
+// Where a code that returns to the locked alphabet goes from state.
+constexpr uint8_t back_to_locked(unsigned state)
+{
+    return state_of(state / phases, state / phases);
+}
 
 // What a Z-character does in one state: the rules of the story's version, read once per
 // story into a table (build_code_table), so that the decoding loop is one test of the
@@ -36,8 +49,6 @@ enum class ZAction : uint8_t {
     abbreviation,  // the Z-character is the entry in the bank of the state
     escape_high,   // the Z-character is the high half of a 10-bit character
     escape_low,    // and the low half
-    old_shift,     // versions 1 and 2: the next character from another alphabet, counted from the locked one
-    old_lock,      // versions 1 and 2: the locked alphabet changes
 };
 
 constexpr size_t step_text = 16;
@@ -48,17 +59,15 @@ struct alignas(32) ZCode {
     char text[step_text] = {};
     ZAction action = ZAction::step;
     // A step: how many of its characters it prints, how many story characters they count
-    // for, and the state that follows, the locked alphabet added in (to_locked 3) for the
-    // codes after which it returns (versions 1 and 2 only lock an alphabet other than 0).
+    // for, and the state that follows.
     uint8_t prints = 0;
     uint8_t counts = 0;
     uint8_t next = 0;
-    uint8_t to_locked = 0;
 };
 
 struct CodeTable {
     uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
-    std::array<ZCode, state_count * 32> codes{};  // by 32 times the state plus the Z-character
+    std::array<ZCode, 3 * phases * 32> codes{};  // by 32 times the state plus the Z-character
 };
 
 CodeTable code_table;
@@ -88,12 +97,7 @@ bool sink_takes(char c)
 
 constexpr ZCode step_to(uint8_t next, char character = 0, uint8_t prints = 0, uint8_t counts = 0)
 {
-    return {{character}, ZAction::step, prints, counts, next, 0};
-}
-
-constexpr ZCode step_to_locked(char character = 0, uint8_t prints = 0, uint8_t counts = 0)
-{
-    return {{character}, ZAction::step, prints, counts, in_alphabet_0, 3};
+    return {{character}, ZAction::step, prints, counts, next};
 }
 
 constexpr ZCode other(ZAction action, char character = 0)
@@ -101,42 +105,49 @@ constexpr ZCode other(ZAction action, char character = 0)
     return {{character}, action};
 }
 
-// A code in one of the alphabets.
-ZCode code_of(int version, int alphabet, int z)
+// A code in one of the alphabets, with the alphabet locked.
+ZCode code_of(int version, unsigned locked, unsigned alphabet, unsigned z)
 {
-    const auto row = static_cast<uint8_t>(alphabet);
+    const uint8_t here = state_of(locked, alphabet);
+    const uint8_t back = state_of(locked, locked);
     const char new_line = inform_syntax ? '^' : '\n';
     if (z == 0)  // a one-character shift stays waiting
-        return step_to(row, ' ', 1, 1);
+        return step_to(here, ' ', 1, 1);
     if (z <= 5) {
         if (version >= 3)
-            return z <= 3 ? step_to(static_cast<uint8_t>(abbreviation_entry_1 + z - 1))
-                          : step_to(static_cast<uint8_t>(z - 3));
+            return step_to(state_of(locked, z <= 3 ? abbreviation_entry_1 + z - 1 : z - 3));
         if (z == 1)
-            return version == 1 ? step_to(row, new_line, 1, 1) : step_to(abbreviation_entry_1);
-        return other(z <= 3 ? ZAction::old_shift : ZAction::old_lock);
+            return version == 1 ? step_to(here, new_line, 1, 1) : step_to(state_of(locked, abbreviation_entry_1));
+        // Versions 1 and 2: a shift for one character (2, 3) or a new locked alphabet
+        // (4, 5), counted from the locked one.
+        if (z <= 3)
+            return step_to(state_of(locked, (z + locked + 2) % 3));
+        return step_to(state_of((z + locked) % 3, (z + locked) % 3));
     }
-    const int i = z - 6;
+    const unsigned i = z - 6;
     if (alphabet == 2 && i == 0)
-        return step_to(escape_high);
+        return step_to(state_of(locked, escape_high));
     if (alphabet == 2 && i == 1 && version >= 2)
-        return step_to_locked(new_line, 1, 0);
-    const char c = alphabet_char(alphabet, i);
+        return step_to(back, new_line, 1, 0);
+    const char c = alphabet_char(static_cast<int>(alphabet), static_cast<int>(i));
     if (!sink_takes(c))
         return other(ZAction::character, c);
-    return step_to_locked(c, 1, 1);
+    return step_to(back, c, 1, 1);
 }
 
 void build_code_table()
 {
     code_table.story_load = story.loads;
-    for (int z = 0; z < 32; ++z) {
-        for (int alphabet = 0; alphabet < 3; ++alphabet)
-            code_table.codes[static_cast<size_t>(32 * alphabet + z)] = code_of(story_header.version, alphabet, z);
-        for (int bank = 0; bank < 3; ++bank)
-            code_table.codes[static_cast<size_t>(32 * (abbreviation_entry_1 + bank) + z)] = other(ZAction::abbreviation);
-        code_table.codes[static_cast<size_t>(32 * escape_high + z)] = other(ZAction::escape_high);
-        code_table.codes[static_cast<size_t>(32 * escape_low + z)] = other(ZAction::escape_low);
+    for (unsigned locked = 0; locked < 3; ++locked) {
+        for (unsigned z = 0; z < 32; ++z) {
+            ZCode* codes = &code_table.codes[32 * state_of(locked, 0) + z];
+            for (unsigned alphabet = 0; alphabet < 3; ++alphabet)
+                codes[32 * alphabet] = code_of(story_header.version, locked, alphabet, z);
+            for (unsigned bank = 0; bank < 3; ++bank)
+                codes[32 * (abbreviation_entry_1 + bank)] = other(ZAction::abbreviation);
+            codes[32 * escape_high] = other(ZAction::escape_high);
+            codes[32 * escape_low] = other(ZAction::escape_low);
+        }
     }
 }
 
@@ -201,19 +212,20 @@ int expand_abbreviation(unsigned entry, uint32_t string)
     const int count = decode_at_depth<true>(string, 1, &own_budget);
     const size_t length = sink.length - start;
     if (sink_flushes == flushes && length <= step_text) {
-        ZCode& memo = code_table.codes[32 * abbreviation_entry_1 + entry];
-        memo = step_to_locked(0, static_cast<uint8_t>(length), static_cast<uint8_t>(count));
-        memo.action = ZAction::known_abbreviation;
-        std::memcpy(memo.text, sink.text + start, length);
+        for (unsigned locked = 0; locked < 3; ++locked) {
+            ZCode& memo = code_table.codes[32 * state_of(locked, abbreviation_entry_1) + entry];
+            memo = step_to(state_of(locked, locked), 0, static_cast<uint8_t>(length), static_cast<uint8_t>(count));
+            memo.action = ZAction::known_abbreviation;
+            std::memcpy(memo.text, sink.text + start, length);
+        }
     }
     return count;
 }
 
 struct Decoding {
-    unsigned state = in_alphabet_0;
-    unsigned locked = in_alphabet_0;  // versions 1 and 2 only; the first alphabet from version 3 on
-    unsigned pending = 0;             // the high half of an escape
-    int count = 0;                    // the story characters printed so far
+    unsigned state = state_of(0, in_alphabet_0);
+    unsigned pending = 0;  // the high half of an escape
+    int count = 0;         // the story characters printed so far
 };
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
@@ -240,7 +252,7 @@ void print_counted(Decoding& d, int c, const Limits& limits)
 template <bool limited>
 void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
 {
-    const unsigned entry = 32 * (d.state - abbreviation_entry_1) + z;
+    const unsigned entry = 32 * (d.state % phases - abbreviation_entry_1) + z;
     if (limits.depth >= max_abbreviation_depth || limits.max_words != 0)
         return;
     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
@@ -263,27 +275,20 @@ __attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, u
         ++d.count;
         if constexpr (limited)
             --*limits.budget;
-        d.state = d.locked;
+        d.state = back_to_locked(d.state);
         break;
     case ZAction::known_abbreviation:
     case ZAction::abbreviation:
         take_abbreviation_entry<limited>(d, z, limits);
-        d.state = d.locked;
+        d.state = back_to_locked(d.state);
         break;
     case ZAction::escape_high:
         d.pending = z;
-        d.state = escape_low;
+        d.state = state_of(d.state / phases, escape_low);
         break;
     case ZAction::escape_low:
         print_counted<limited>(d, static_cast<int>(d.pending * 32 + z), limits);
-        d.state = d.locked;
-        break;
-    case ZAction::old_shift:
-        d.state = (z + d.locked + 2) % 3;
-        break;
-    case ZAction::old_lock:
-        d.locked = (z + d.locked) % 3;
-        d.state = d.locked;
+        d.state = back_to_locked(d.state);
         break;
     }
     keep_room();
@@ -306,7 +311,7 @@ template <bool limited>
         d.count += code.counts;
         if constexpr (limited)
             *limits.budget -= code.prints;
-        d.state = code.next | (d.locked & code.to_locked);
+        d.state = code.next;
         return true;
     }
     take_other_code<limited>(d, code, z, limits);

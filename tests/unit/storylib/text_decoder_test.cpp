@@ -456,6 +456,24 @@ TEST(TextDecoder, KnownAbbreviationsKeepTheRulesOfExpansionsAndDictionaryWords)
     EXPECT_EQ(count, 2);
 }
 
+// In version 2 the alphabet locked before an abbreviation is the one after it, whether
+// the expansion is decoded or a string has printed it before.
+TEST(TextDecoder, VersionTwoKeepsTheLockedAlphabetAroundAKnownAbbreviation)
+{
+    StoryBuilder b(2, 0x800);
+    std::vector<std::string> texts(32);
+    texts[0] = "the ";
+    b.place_abbreviations(0x40, 0x100, texts);
+    // Lock A1 (code 4 from A0), entry 0, "A", lock A2 (code 4 from A1), entry 0, "0".
+    b.place_zchars(0x400, {4, 1, 0, 6, 4, 1, 0, 8});
+    OpenStory open(b);
+    for (int pass = 0; pass < 2; ++pass) {
+        Decoded d = decode_at(0x400);
+        EXPECT_EQ(d.text, "the Athe 0") << pass;
+        EXPECT_EQ(d.count, 10) << pass;
+    }
+}
+
 // A string's words are read in place from the page that holds them: across the end of
 // the resident part, across a page end (a string at an odd address splits a word at
 // each), and on after an abbreviation whose expansion read more pages than the cache
