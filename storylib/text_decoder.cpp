@@ -43,7 +43,8 @@ constexpr uint8_t back_to_locked(unsigned state)
 // action and, for every code but a few, one step without any other branch. The table
 // also keeps what abbreviations printed (expand_abbreviation).
 enum class ZAction : uint8_t {
-    step,          // prints at most one character the sink takes, then goes to a state
+    step,          // prints a character the sink takes, or nothing (a shift, a lock, the first
+                   // code of an abbreviation or escape), then goes to a state
     known_abbreviation,  // an entry whose expansion a string printed before: a step that prints it
     character,     // prints a character the sink does not take, then back to the locked alphabet
     abbreviation,  // the Z-character is the entry in the bank of the state
