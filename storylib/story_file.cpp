@@ -29,6 +29,16 @@ constexpr long largest_story_bytes = 512 * 1024;
 constexpr uint32_t largest_resident_block = 65024;
 #endif
 
+// The walk through the code reads the story page after page, twice (analysis and
+// listing), with a few jumps elsewhere and back; glibc serves a seek that lands inside
+// its buffer without a system call. Four times the default block of 4 KB reads a story
+// of 250 KB in about a third of the calls; a larger buffer costs more in fresh pages of
+// memory, and in bytes read again after each jump, than it saves. The real-mode build
+// keeps the default: its memory is too scarce.
+#ifndef SMALL_MEMORY_MODEL
+constexpr size_t story_read_buffer_bytes = 16 * 1024;
+#endif
+
 uint16_t word_at(const uint8_t* bytes, int offset)
 {
     return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
@@ -119,6 +129,16 @@ void open_story(const char* path)
     story.file.reset(std::fopen(path, "rb"));
     if (story.file == nullptr)
         fatal(not_found_message);
+#ifndef SMALL_MEMORY_MODEL
+    // Before any other operation on the stream, as setvbuf requires. A story through a
+    // pipe is copied below into a file with the default buffer.
+    try {
+        story.read_buffer.assign(story_read_buffer_bytes, 0);
+    } catch (const std::bad_alloc&) {
+        fatal(no_memory_message);
+    }
+    std::setvbuf(story.file.get(), story.read_buffer.data(), _IOFBF, story.read_buffer.size());
+#endif
     // A story through a pipe is read whole first; a plain story file longer than a story
     // can be is read as usual (its tail is never reached).
     std::FILE* file = story.file.release();
@@ -230,6 +250,8 @@ void load_story()
 void close_story()
 {
     story.file.reset();
+    story.read_buffer.clear();
+    story.read_buffer.shrink_to_fit();
     story.read_position = -1;
     story.story_size = 0;
     story.resident_block.clear();

@@ -53,6 +53,9 @@ struct StoryFileCloser {
 };
 
 struct StoryImage {
+    // The file's stdio buffer (see open_story); before file, so that the file is closed
+    // before its buffer is freed.
+    std::vector<char> read_buffer;
     std::unique_ptr<std::FILE, StoryFileCloser> file;
     long read_position = -1;  // where the file stands after the last page read; -1: unknown
     uint32_t story_size = 0;

@@ -1,9 +1,7 @@
 #include "text_decoder.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
 
 #include "output_formatter.h"
 #include "story_file.h"
@@ -12,99 +10,144 @@ namespace {
 
 constexpr int alphabet_row_length = 26;
 
-// What a Z-character does when nothing waits for it, in one alphabet: the rules of the
-// story's version, read once per story into a table (build_alphabet_table), so that the
-// decoding loop is one switch over these.
-enum class ZAction : uint8_t {
-    character,          // prints the alphabet's character, then back to the locked alphabet
-    space,              // prints a space; a one-character shift stays waiting
-    counted_new_line,   // version 1's code 1: a new line, counted as a character
-    new_line,           // the third alphabet's second character from version 2: not counted
-    escape,             // the next two codes are a 10-bit character
-    abbreviation_bank,  // the next code is the entry in this bank of abbreviations
-    shift,              // versions 3 on: the next character from another alphabet
-    old_shift,          // versions 1 and 2: the same, counted from the locked alphabet
-    old_lock,           // versions 1 and 2: the locked alphabet changes
+// Where a string's decoding stands between two Z-characters: in one of the three
+// alphabets, or waiting for the entry of an abbreviation code or for the halves of a
+// 10-bit character; and which alphabet is locked (versions 1 and 2 lock another than
+// the first). The state, phases times the locked alphabet plus the phase, picks the row
+// of the story's table of codes.
+enum Phase : uint8_t {
+    in_alphabet_0,
+    in_alphabet_1,
+    in_alphabet_2,
+    abbreviation_entry_1,  // the entry in bank 1 (2, 3) of abbreviations
+    abbreviation_entry_2,
+    abbreviation_entry_3,
+    escape_high,
+    escape_low,
+    phases,
 };
 
-struct ZCode {
-    ZAction action;
-    char character;  // of a character
-    uint8_t value;   // the bank of an abbreviation code, the alphabet of a shift
-    // The common codes, a plain character, the space and the shift of versions 3 on, as
-    // one step with no unpredictable branch: the character written to the sink (kept
-    // only when it prints), whether it prints, and the alphabet that follows (3: the
-    // locked one). Derived from the three fields above.
-    bool plain_step = false;
-    bool prints = false;
+constexpr uint8_t state_of(unsigned locked, unsigned phase)
+{
+    return static_cast<uint8_t>(phases * locked + phase);
+}
+
+// Where a code that returns to the locked alphabet goes from state.
+constexpr uint8_t back_to_locked(unsigned state)
+{
+    return state_of(state / phases, state / phases);
+}
+
+// What a Z-character does in one state: the rules of the story's version, read once per
+// story into a table (build_code_table), so that the decoding loop is one test of the
+// action and, for every code but a few, one step without any other branch. The table
+// also keeps what abbreviations printed (expand_abbreviation).
+enum class ZAction : uint8_t {
+    step,          // prints a character the sink takes, or nothing (a shift, a lock, the first
+                   // code of an abbreviation or escape), then goes to a state
+    known_abbreviation,  // an entry whose expansion a string printed before: a step that prints it
+    character,     // prints a character the sink does not take, then back to the locked alphabet
+    abbreviation,  // the Z-character is the entry in the bank of the state
+    escape_high,   // the Z-character is the high half of a 10-bit character
+    escape_low,    // and the low half
+};
+
+constexpr size_t step_text = 16;
+
+struct alignas(32) ZCode {
+    // Of a step: copied whole to the sink whether it prints or not (what lies past the
+    // sink's length is never read); of a character: the first.
+    char text[step_text] = {};
+    ZAction action = ZAction::step;
+    // A step: how many of its characters it prints, how many story characters they count
+    // for, and the state that follows.
+    uint8_t prints = 0;
+    uint8_t counts = 0;
     uint8_t next = 0;
 };
 
-struct AlphabetTable {
+struct CodeTable {
     uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
-    std::array<std::array<char, alphabet_row_length>, 3> rows{};
-    std::array<ZCode, 3 * 32> codes{};  // by 32 times the alphabet plus the Z-character
+    std::array<ZCode, 3 * phases * 32> codes{};  // by 32 times the state plus the Z-character
 };
 
-AlphabetTable alphabet_table;
+CodeTable code_table;
 
 constexpr const char* default_rows_v1[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " 0123456789.,!?_#'\"/\\<-:()"};
 constexpr const char* default_rows[3] = {
     "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", " \n0123456789.,!?_#'\"/\\-:()"};
 
-ZCode code_of(int version, int alphabet, int z)
+char alphabet_char(int row, int i)
 {
-    if (z == 0)
-        return {ZAction::space, ' ', 0};
-    if (z <= 5) {
-        if (version >= 3)
-            return z <= 3 ? ZCode{ZAction::abbreviation_bank, 0, static_cast<uint8_t>(z)}
-                          : ZCode{ZAction::shift, 0, static_cast<uint8_t>(z - 3)};
-        if (z == 1)
-            return version == 1 ? ZCode{ZAction::counted_new_line, 0, 0} : ZCode{ZAction::abbreviation_bank, 0, 1};
-        return {z <= 3 ? ZAction::old_shift : ZAction::old_lock, 0, 0};
-    }
-    const int i = z - 6;
-    if (alphabet == 2 && i == 0)
-        return {ZAction::escape, 0, 0};
-    if (alphabet == 2 && i == 1 && version >= 2)
-        return {ZAction::new_line, 0, 0};
-    return {ZAction::character, alphabet_table.rows[alphabet][i], 0};
+    char c;
+    if (story_header.alphabet != 0)
+        c = static_cast<char>(resident_byte(story_header.alphabet + alphabet_row_length * row + i));
+    else if (story_header.version == 1)
+        c = default_rows_v1[row][i];
+    else
+        c = default_rows[row][i];
+    return inform_syntax && c == '"' ? '~' : c;
 }
 
-void build_alphabet_table()
+bool sink_takes(char c)
 {
-    alphabet_table.story_load = story.loads;
-    const uint32_t custom = story_header.alphabet;
-    for (int row = 0; row < 3; ++row) {
-        for (int i = 0; i < alphabet_row_length; ++i) {
-            char c;
-            if (custom != 0)
-                c = static_cast<char>(resident_byte(custom + alphabet_row_length * row + i));
-            else if (story_header.version == 1)
-                c = default_rows_v1[row][i];
-            else
-                c = default_rows[row][i];
-            if (inform_syntax && c == '"')
-                c = '~';
-            alphabet_table.rows[row][i] = c;
-        }
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return (byte >= 0x20 && byte <= 0x7E) || byte == '\n';
+}
+
+constexpr ZCode step_to(uint8_t next, char character = 0, uint8_t prints = 0, uint8_t counts = 0)
+{
+    return {{character}, ZAction::step, prints, counts, next};
+}
+
+constexpr ZCode other(ZAction action, char character = 0)
+{
+    return {{character}, action};
+}
+
+// A code in one of the alphabets, with the alphabet locked.
+ZCode code_of(int version, unsigned locked, unsigned alphabet, unsigned z)
+{
+    const uint8_t here = state_of(locked, alphabet);
+    const uint8_t back = state_of(locked, locked);
+    const char new_line = inform_syntax ? '^' : '\n';
+    if (z == 0)  // a one-character shift stays waiting
+        return step_to(here, ' ', 1, 1);
+    if (z <= 5) {
+        if (version >= 3)
+            return step_to(state_of(locked, z <= 3 ? abbreviation_entry_1 + z - 1 : z - 3));
+        if (z == 1)
+            return version == 1 ? step_to(here, new_line, 1, 1) : step_to(state_of(locked, abbreviation_entry_1));
+        // Versions 1 and 2: a shift for one character (2, 3) or a new locked alphabet
+        // (4, 5), counted from the locked one.
+        if (z <= 3)
+            return step_to(state_of(locked, (z + locked + 2) % 3));
+        return step_to(state_of((z + locked) % 3, (z + locked) % 3));
     }
-    for (int row = 0; row < 3; ++row) {
-        for (int z = 0; z < 32; ++z) {
-            ZCode code = code_of(story_header.version, row, z);
-            const unsigned char c = static_cast<unsigned char>(code.character);
-            const bool plain = (c >= 0x20 && c <= 0x7E) || c == '\n';
-            if ((code.action == ZAction::character && plain) || code.action == ZAction::space) {
-                code.plain_step = true;
-                code.prints = true;
-                code.next = code.action == ZAction::space ? static_cast<uint8_t>(row) : 3;
-            } else if (code.action == ZAction::shift) {
-                code.plain_step = true;
-                code.next = code.value;
-            }
-            alphabet_table.codes[static_cast<size_t>(32 * row + z)] = code;
+    const unsigned i = z - 6;
+    if (alphabet == 2 && i == 0)
+        return step_to(state_of(locked, escape_high));
+    if (alphabet == 2 && i == 1 && version >= 2)
+        return step_to(back, new_line, 1, 0);
+    const char c = alphabet_char(static_cast<int>(alphabet), static_cast<int>(i));
+    if (!sink_takes(c))
+        return other(ZAction::character, c);
+    return step_to(back, c, 1, 1);
+}
+
+void build_code_table()
+{
+    code_table.story_load = story.loads;
+    for (unsigned locked = 0; locked < 3; ++locked) {
+        for (unsigned z = 0; z < 32; ++z) {
+            ZCode* codes = &code_table.codes[32 * state_of(locked, 0) + z];
+            for (unsigned alphabet = 0; alphabet < 3; ++alphabet)
+                codes[32 * alphabet] = code_of(story_header.version, locked, alphabet, z);
+            for (unsigned bank = 0; bank < 3; ++bank)
+                codes[32 * (abbreviation_entry_1 + bank)] = other(ZAction::abbreviation);
+            codes[32 * escape_high] = other(ZAction::escape_high);
+            codes[32 * escape_low] = other(ZAction::escape_low);
         }
     }
 }
@@ -121,105 +164,75 @@ void flush_run()
     drain_line_sink();
 }
 
-// Room for one more character, which take_zchar writes whether it prints or not: the
-// sink never stays full while a string is decoded.
-void keep_room()
+// The sink has room for the rest of a word's steps (each writes its whole text) when a
+// word starts, and again after every code that is not a step: the steps themselves
+// check for none.
+constexpr size_t word_room = 3 * step_text;
+
+void keep_room(size_t count = word_room)
 {
-    if (line_sink.length + 1 >= sizeof line_sink.text)
+    if (line_sink.length + count > sizeof line_sink.text)
         flush_run();
 }
 
-// c is one the sink takes.
-void queue_decoded(char c)
+// A character the sink does not take.
+void put_special(int c)
 {
-    line_sink.text[line_sink.length++] = c;
-    keep_room();
+    flush_run();
+    sink_special_char(c);
 }
 
 void put_decoded(int c)
 {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\n') {
-        queue_decoded(static_cast<char>(byte));
+    if (!sink_takes(static_cast<char>(byte))) {
+        put_special(byte);
         return;
     }
-    flush_run();
-    sink_special_char(byte);
-}
-
-void print_newline()
-{
-    put_decoded(inform_syntax ? '^' : '\n');
+    line_sink.text[line_sink.length++] = static_cast<char>(byte);
 }
 
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words = 0);
 
-// What each abbreviation printed when a string used it, for the next string that does:
-// Infocom's stories use a few dozen abbreviations tens of thousands of times. Only an
-// expansion of plain characters alone is kept, that the sink took whole, so that the
-// replay reaches the formatter exactly as the decoding would have.
-struct AbbreviationMemo {
-    bool known = false;
-    int count = 0;
-    std::string text;
-};
-
-std::array<AbbreviationMemo, 96> abbreviation_memo;
-
-// Appends to the sink as queue_decoded would, character by character.
-void queue_text(const char* text, size_t length)
-{
-    while (length > 0) {
-        const size_t take = std::min(length, sizeof line_sink.text - 1 - line_sink.length);
-        std::memcpy(line_sink.text + line_sink.length, text, take);
-        line_sink.length += take;
-        text += take;
-        length -= take;
-        keep_room();
-    }
-}
-
 // An abbreviation code of the string itself: the expansion starts with the full budget,
-// so what it prints depends on the story alone.
-int expand_abbreviation(size_t entry, uint32_t string)
+// so what it prints depends on the story alone, and it becomes the memo of what the
+// abbreviation prints, for the next string that uses it (Infocom's stories use a few
+// dozen abbreviations tens of thousands of times): a step of the code table. Only an
+// expansion of plain characters alone, that the sink took whole, and no longer than a
+// step's text is kept, so that the step reaches the formatter exactly as the decoding
+// would have; real abbreviations are a few letters long, and a longer one is decoded
+// each time.
+int expand_abbreviation(unsigned entry, uint32_t string)
 {
-    AbbreviationMemo& memo = abbreviation_memo[entry];
-    if (memo.known) {
-        queue_text(memo.text.data(), memo.text.size());
-        return memo.count;
-    }
+    LineSink& sink = line_sink;
     // Anything that reached the formatter other than through the sink flushed it.
     const unsigned flushes = sink_flushes;
-    const size_t start = line_sink.length;
+    const size_t start = sink.length;
     int own_budget = max_abbreviation_characters;
     const int count = decode_at_depth<true>(string, 1, &own_budget);
-    if (sink_flushes == flushes) {
-        memo.known = true;
-        memo.count = count;
-        memo.text.assign(line_sink.text + start, line_sink.length - start);
+    const size_t length = sink.length - start;
+    if (sink_flushes == flushes && length <= step_text) {
+        for (unsigned locked = 0; locked < 3; ++locked) {
+            ZCode& memo = code_table.codes[32 * state_of(locked, abbreviation_entry_1) + entry];
+            memo = step_to(state_of(locked, locked), 0, static_cast<uint8_t>(length), static_cast<uint8_t>(count));
+            memo.action = ZAction::known_abbreviation;
+            std::memcpy(memo.text, sink.text + start, length);
+        }
     }
     return count;
 }
 
-// Where a string's decoding stands between two Z-characters.
-enum class Waiting : uint8_t {
-    nothing,
-    abbreviation_entry,
-    escape_high,
-    escape_low,
-};
-
 struct Decoding {
-    int alphabet = 0;
-    int locked = 0;  // versions 1 and 2 only; 0 from version 3 on
-    Waiting waiting = Waiting::nothing;
-    int pending = 0;  // the bank of an abbreviation code, or the high half of an escape
-    int count = 0;    // the story characters printed so far
+    unsigned state = state_of(0, in_alphabet_0);
+    unsigned pending = 0;  // the high half of an escape
+    int count = 0;         // the story characters printed so far
 };
 
 // Inside an abbreviation (limited), budget holds the characters its expansion may still
-// print; the string itself has no limit, and its loop no checks of one.
+// print; the string itself has no limit, and its loop no checks of one. A dictionary
+// word is decoded as limited too, with a budget it never spends: the steps of known
+// abbreviations are for strings alone.
 struct Limits {
     int depth;
     int* budget;
@@ -227,158 +240,130 @@ struct Limits {
 };
 
 template <bool limited>
-void spend(const Limits& limits)
-{
-    if constexpr (limited)
-        --*limits.budget;
-}
-
-template <bool limited>
 void print_counted(Decoding& d, int c, const Limits& limits)
 {
     put_decoded(c);
     ++d.count;
-    spend<limited>(limits);
+    if constexpr (limited)
+        --*limits.budget;
 }
 
-// The Z-character after an abbreviation bank's code: the entry. Kept out of the loop
-// over the string, so that the loop keeps its few variables in registers.
+// The Z-character after an abbreviation bank's code: the entry. In an expansion nested
+// too deep, and in a dictionary word, it prints nothing.
 template <bool limited>
-__attribute__((noinline)) void take_abbreviation_entry(Decoding& d, int z, const Limits& limits)
+void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
 {
-    const int entry = 32 * (d.pending - 1) + z;
+    const unsigned entry = 32 * (d.state % phases - abbreviation_entry_1) + z;
     if (limits.depth >= max_abbreviation_depth || limits.max_words != 0)
         return;
     uint32_t string = 2u * resident_word(story_header.abbreviations + 2u * entry);
     if constexpr (limited)
         d.count += decode_at_depth<true>(string, limits.depth + 1, limits.budget);
     else
-        d.count += expand_abbreviation(static_cast<size_t>(entry), string);
+        d.count += expand_abbreviation(entry, string);
 }
 
+// Every code that is not a step. Kept out of the loop over the string, so that the loop
+// keeps its few variables in registers.
 template <bool limited>
-__attribute__((noinline)) void take_other_zchar(Decoding& d, int z, const Limits& limits);
+__attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, unsigned z, const Limits& limits)
+{
+    switch (code.action) {
+    case ZAction::step:
+        break;
+    case ZAction::character:
+        put_special(static_cast<unsigned char>(code.text[0]));
+        ++d.count;
+        if constexpr (limited)
+            --*limits.budget;
+        d.state = back_to_locked(d.state);
+        break;
+    case ZAction::known_abbreviation:
+    case ZAction::abbreviation:
+        take_abbreviation_entry<limited>(d, z, limits);
+        d.state = back_to_locked(d.state);
+        break;
+    case ZAction::escape_high:
+        d.pending = z;
+        d.state = state_of(d.state / phases, escape_low);
+        break;
+    case ZAction::escape_low:
+        print_counted<limited>(d, static_cast<int>(d.pending * 32 + z), limits);
+        d.state = back_to_locked(d.state);
+        break;
+    }
+    keep_room();
+}
 
 // One Z-character, by the rules of the story's version; false once the budget is spent.
 template <bool limited>
-[[gnu::always_inline]] inline bool take_zchar(Decoding& d, int z, const Limits& limits)
+[[gnu::always_inline]] inline bool take_zchar(Decoding& d, unsigned z, const Limits& limits)
 {
     if constexpr (limited) {
         if (*limits.budget <= 0)
             return false;
     }
-    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
-    if (d.waiting == Waiting::nothing && code.plain_step) {
-        // Written whether it prints or not: the sink always has room for one more.
+    const ZCode& code = code_table.codes[32 * d.state + z];
+    if (code.action == ZAction::step || (!limited && code.action == ZAction::known_abbreviation)) [[likely]] {
+        // Written whether it prints or not: the sink has room for the rest of the word.
         LineSink& sink = line_sink;
-        sink.text[sink.length] = code.character;
+        __builtin_memcpy(sink.text + sink.length, code.text, step_text);
         sink.length += code.prints;
-        d.count += code.prints;
+        d.count += code.counts;
         if constexpr (limited)
             *limits.budget -= code.prints;
-        d.alphabet = code.next < 3 ? code.next : d.locked;
-        if (sink.length + 1 == sizeof sink.text)
-            flush_run();
+        d.state = code.next;
         return true;
     }
-    take_other_zchar<limited>(d, z, limits);
+    take_other_code<limited>(d, code, z, limits);
     return true;
 }
 
-// Every Z-character that is not one plain step.
-template <bool limited>
-void take_other_zchar(Decoding& d, int z, const Limits& limits)
+// A string's words are read in place from the span of bytes that holds them, which is
+// taken again where the string leaves it (or an abbreviation's expansion read a page);
+// a word the span cannot give goes through fetch_word.
+[[gnu::always_inline]] inline uint16_t read_word(StorySpan& span, uint32_t& address)
 {
-    switch (d.waiting) {
-    case Waiting::nothing:
-        break;
-    case Waiting::abbreviation_entry:
-        d.waiting = Waiting::nothing;
-        take_abbreviation_entry<limited>(d, z, limits);
-        d.alphabet = d.locked;
-        return;
-    case Waiting::escape_high:
-        d.pending = z;
-        d.waiting = Waiting::escape_low;
-        return;
-    case Waiting::escape_low:
-        d.waiting = Waiting::nothing;
-        print_counted<limited>(d, d.pending * 32 + z, limits);
-        return;
+    const uint32_t offset = address - span.first;
+    if (offset < span.length && offset + 1 < span.length && span.page_reads == story.page_reads) [[likely]] {
+        address += 2;
+        return static_cast<uint16_t>(span.bytes[offset] << 8 | span.bytes[offset + 1]);
     }
-    const ZCode& code = alphabet_table.codes[static_cast<size_t>(32 * d.alphabet + z)];
-    switch (code.action) {
-    case ZAction::character:
-        print_counted<limited>(d, code.character, limits);
-        d.alphabet = d.locked;
-        break;
-    case ZAction::space:
-        print_counted<limited>(d, ' ', limits);
-        break;
-    case ZAction::counted_new_line:
-        print_newline();
-        ++d.count;
-        spend<limited>(limits);
-        break;
-    case ZAction::new_line:
-        print_newline();
-        spend<limited>(limits);
-        d.alphabet = d.locked;
-        break;
-    case ZAction::escape:
-        d.waiting = Waiting::escape_high;
-        d.alphabet = d.locked;
-        break;
-    case ZAction::abbreviation_bank:
-        d.waiting = Waiting::abbreviation_entry;
-        d.pending = code.value;
-        break;
-    case ZAction::shift:
-        d.alphabet = code.value;
-        break;
-    case ZAction::old_shift:
-        d.alphabet = (z + d.locked + 2) % 3;
-        break;
-    case ZAction::old_lock:
-        d.locked = (z + d.locked) % 3;
-        d.alphabet = d.locked;
-        break;
-    }
+    span = story_span(address);
+    return fetch_word(address);
 }
 
 template <bool limited>
 int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_words)
 {
-    if (alphabet_table.story_load != story.loads) {
-        build_alphabet_table();
+    if (code_table.story_load != story.loads) {
         // What abbreviations printed belongs to the story before.
-        abbreviation_memo = {};
+        build_code_table();
     }
-    keep_room();
     const Limits limits{depth, budget, max_words};
     Decoding d;
+    StorySpan span;
     // A read that fails ends the program through fatal(), whose flush_output takes in the
     // sink with the characters decoded before it.
     for (uint32_t words = 1;; ++words) {
-        const uint16_t word = fetch_word(address);
-        if (!take_zchar<limited>(d, word >> 10 & 0x1F, limits) || !take_zchar<limited>(d, word >> 5 & 0x1F, limits) ||
-            !take_zchar<limited>(d, word & 0x1F, limits) || (word & 0x8000) || words == max_words)
+        keep_room();
+        const uint16_t word = read_word(span, address);
+        if (!take_zchar<limited>(d, word >> 10 & 0x1Fu, limits) || !take_zchar<limited>(d, word >> 5 & 0x1Fu, limits) ||
+            !take_zchar<limited>(d, word & 0x1Fu, limits) || (word & 0x8000) || words == max_words)
             return d.count;
     }
 }
 
 } // namespace
 
+// What a string leaves in the sink goes to the formatter with the rest of its line.
 int decode_zstring(uint32_t& address)
 {
-    const int count = decode_at_depth<false>(address, 0, nullptr);
-    flush_run();
-    return count;
+    return decode_at_depth<false>(address, 0, nullptr);
 }
 
 int decode_dictionary_word(uint32_t& address, uint32_t text_bytes)
 {
-    const int count = decode_at_depth<false>(address, 0, nullptr, text_bytes / 2);
-    flush_run();
-    return count;
+    int budget = max_abbreviation_characters;
+    return decode_at_depth<true>(address, 0, &budget, text_bytes / 2);
 }

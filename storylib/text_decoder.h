@@ -24,5 +24,5 @@ inline constexpr int max_abbreviation_depth = 2;
 // output. An expansion that reaches the limit ends there.
 inline constexpr int max_abbreviation_characters = 256;
 
-// The alphabet table and the abbreviation memo are made for each story loaded
+// The table of codes, with the abbreviation memo in it, is made for each story loaded
 // (story_file.h, story.loads) when its first string is decoded.

@@ -1,7 +1,5 @@
 #include "disassembly_state.h"
 
-#include <algorithm>
-
 #include "fatal.h"
 #include "opcode_table.h"
 #include "output_formatter.h"
@@ -17,50 +15,47 @@ InformNameTables inform_tables{};
 
 namespace {
 
-// The records are kept sorted by address for binary search.
-std::vector<RoutineRecord>::iterator search_routines(uint32_t address)
+// The place of the last record whose address is at or below key, in records ascending by
+// address; 0 when all of them lie above it, or there are none. The one search of every
+// list here. Its questions come in orders a branch predictor cannot learn (whether a line
+// has a label, the labels and routines of operands), so each step halves the stretch with
+// a conditional move instead of a jump, and for a list of a given length the loop runs
+// the same number of times whatever the key.
+template <typename Record>
+size_t last_at_or_before(const std::vector<Record>& records, uint32_t key)
 {
-    return std::lower_bound(routine_list.begin(), routine_list.end(), address,
-                            [](const RoutineRecord& record, uint32_t key) { return record.address < key; });
+    const Record* base = records.data();
+    size_t count = records.size();
+    while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half].address <= key ? base + half : base;
+        count -= half;
+    }
+    return static_cast<size_t>(base - records.data());
 }
 
-// Once the list is complete the listing looks up the routine of every call, in no order
-// at all: an index by 512-byte stretch of the story (the place of the first routine at or
-// after the stretch's start) leaves a few records to step through instead of a search.
-// Any change to the list drops it; assign_numbers, which closes the list, builds it.
-constexpr uint32_t routine_stretch_bits = 9;
-std::vector<uint32_t> routine_stretch_index;
+// Where a record for address goes among records ascending by address, and whether one
+// is there already.
+struct RecordPlace {
+    size_t place;
+    bool found;
+};
 
-void index_routine_stretches()
+template <typename Record>
+RecordPlace place_of(const std::vector<Record>& records, uint32_t address)
 {
-    routine_stretch_index.clear();
-    if (routine_list.empty()) {
-        return;
+    if (records.empty()) {
+        return {0, false};
     }
-    const uint32_t stretches = (routine_list.back().address >> routine_stretch_bits) + 1;
-    routine_stretch_index.reserve(stretches + 1);
-    uint32_t place = 0;
-    for (uint32_t stretch = 0; stretch <= stretches; ++stretch) {
-        while (place < routine_list.size() && (routine_list[place].address >> routine_stretch_bits) < stretch) {
-            ++place;
-        }
-        routine_stretch_index.push_back(place);
-    }
+    const size_t last = last_at_or_before(records, address);
+    const uint32_t at = records[last].address;
+    return {last + (at < address ? 1 : 0), at == address};
 }
 
-std::vector<RoutineRecord>::iterator find_routine(uint32_t address)
+RoutineRecord* find_routine(uint32_t address)
 {
-    const uint32_t stretch = address >> routine_stretch_bits;
-    if (stretch + 1 >= routine_stretch_index.size()) {
-        // Past the last routine, or no index.
-        return routine_stretch_index.empty() ? search_routines(address) : routine_list.end();
-    }
-    size_t place = routine_stretch_index[stretch];
-    const size_t end = routine_stretch_index[stretch + 1];
-    while (place < end && routine_list[place].address < address) {
-        ++place;
-    }
-    return routine_list.begin() + static_cast<std::ptrdiff_t>(place);
+    const RecordPlace found = place_of(routine_list, address);
+    return found.found ? &routine_list[found.place] : nullptr;
 }
 
 // The record of the current routine, looked up once per change of routine: the output
@@ -76,43 +71,15 @@ CurrentRecordCache current_cache;
 // Room for the labels of most routines, made at a routine's first label.
 constexpr size_t first_label_room = 8;
 
-// Where label_number_at found (or would have inserted) its last label.
-size_t label_hint = 0;
-
-// The listing asks whether each line has a label, in ascending order: the last answer
-// holds for every address from just after the label before it (first) up to and
-// including the next label (first + span), so most lines take one comparison. Any change
-// to the routine list, to the labels or to their numbers drops it.
-struct LineLabelAnswer {
-    bool valid = false;
-    uint32_t routine = 0;  // the current routine it was found for
-    uint32_t first = 0;
-    uint32_t span = 0;     // last - first
-    int32_t number = 0;    // of the label at last; 0 when there is none
-    size_t place = 0;      // of that label in the routine's labels
-};
-
-LineLabelAnswer line_label_answer;
-
-RoutineRecord* look_up_current_record()
-{
-    auto found = find_routine(code_scan.current_routine);
-    if (found == routine_list.end() || found->address != code_scan.current_routine) {
-        return nullptr;
-    }
-    current_cache = {&*found, code_scan.current_routine};
-    return &*found;
-}
-
 RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
     }
-    if (current_cache.record != nullptr && current_cache.address == code_scan.current_routine) {
-        return current_cache.record;
+    if (current_cache.record == nullptr || current_cache.address != code_scan.current_routine) {
+        current_cache = {find_routine(code_scan.current_routine), code_scan.current_routine};
     }
-    return look_up_current_record();
+    return current_cache.record;
 }
 
 bool in_data_stretch(uint32_t address)
@@ -162,23 +129,23 @@ DictionaryBounds measure_dictionary_bounds()
 bool is_word_entry(uint32_t address)
 {
     const DictionaryBounds& bounds = dictionary_bounds;
-    if (address < bounds.first_entry || address >= bounds.entries_end || bounds.entry_length == 0) {
+    // entries_end is never below first_entry, and equals it when the entries are 0 bytes
+    // long: one unsigned comparison holds both ends.
+    const uint32_t offset = address - bounds.first_entry;
+    if (offset >= bounds.entries_end - bounds.first_entry) {
         return false;
     }
-    return (address - bounds.first_entry) % bounds.entry_length == 0;
+    return offset % bounds.entry_length == 0;
 }
 
 void note_routine(uint32_t address)
 {
-    // The walk meets routines in ascending order: the new one usually goes at the end.
-    auto found = routine_list.empty() || routine_list.back().address < address ? routine_list.end()
-                                                                                : find_routine(address);
-    if (found == routine_list.end() || found->address != address) {
-        routine_stretch_index.clear();
-        line_label_answer = LineLabelAnswer{};
-        found = routine_list.insert(found, RoutineRecord{address, 0, {}});
+    const RecordPlace found = place_of(routine_list, address);
+    if (!found.found) {
+        routine_list.insert(routine_list.begin() + static_cast<std::ptrdiff_t>(found.place),
+                            RoutineRecord{address, 0, {}});
     }
-    current_cache = {&*found, address};
+    current_cache = {&routine_list[found.place], address};
     code_scan.has_current_routine = true;
     code_scan.current_routine = address;
 }
@@ -194,84 +161,42 @@ void note_label(uint32_t address)
         // Room for them at once spares the reallocations of growing one at a time.
         labels.reserve(first_label_room);
     }
-    // Jumps go forward more often than not, so a new label is often the highest yet.
-    if (labels.empty() || labels.back().address < address) {
-        line_label_answer.valid = false;
-        labels.push_back(LabelRecord{address, 0});
-        return;
-    }
-    auto found = std::lower_bound(labels.begin(), labels.end(), address,
-                                  [](const LabelRecord& label, uint32_t key) { return label.address < key; });
-    if (found->address != address) {
-        line_label_answer.valid = false;
-        labels.insert(found, LabelRecord{address, 0});
+    const RecordPlace found = place_of(labels, address);
+    if (!found.found) {
+        labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(found.place), LabelRecord{address, 0});
     }
 }
 
 namespace {
 
-// The rest of label_number_at, kept out of line so that the common case stays small
-// enough to be inlined where the listing asks.
-[[gnu::noinline]] int32_t search_label_number(uint32_t address, bool insist)
+// The label of the current routine at address or the nearest one below it; nullptr when
+// the routine has none. Out of line, so that label_number_at stays small enough to be
+// inlined where the listing asks, each copy for its own value of insist.
+[[gnu::noinline]] const LabelRecord* nearest_label(uint32_t address)
 {
     const RoutineRecord* record = current_record();
-    if (record != nullptr) {
-        const auto& labels = record->labels;
-        // The place of the last answer usually answers the next question too. It is only
-        // a hint, checked against the sorted labels, so a stale one costs a search and
-        // nothing else.
-        size_t place = label_hint;
-        // The label of an operand or branch is most often the first one after the line.
-        if (insist && place < labels.size() && labels[place].address == address) {
-            return labels[place].number;
-        }
-        if (place < labels.size() && labels[place].address < address) {
-            ++place;
-        }
-        const bool placed = place <= labels.size() && (place == labels.size() || labels[place].address >= address) &&
-                            (place == 0 || labels[place - 1].address < address);
-        if (!placed) {
-            place = static_cast<size_t>(
-                std::lower_bound(labels.begin(), labels.end(), address,
-                                 [](const LabelRecord& label, uint32_t key) { return label.address < key; }) -
-                labels.begin());
-        }
-        label_hint = place;
-        if (!insist) {
-            const uint32_t first = place == 0 ? 0 : labels[place - 1].address + 1;
-            const uint32_t last = place == labels.size() ? 0xFFFFFFFF : labels[place].address;
-            const int32_t number = place == labels.size() ? 0 : labels[place].number;
-            line_label_answer = {true, code_scan.current_routine, first, last - first, number, place};
-        }
-        if (place < labels.size() && labels[place].address == address) {
-            return labels[place].number;
-        }
+    if (record == nullptr || record->labels.empty()) {
+        return nullptr;
     }
-    if (insist) {
-        fatal("\nFatal: cannot find label!\n");
-    }
-    return 0;
+    return &record->labels[last_at_or_before(record->labels, address)];
 }
 
 }  // namespace
 
 int32_t label_number_at(uint32_t address, bool insist)
 {
-    const LineLabelAnswer& line = line_label_answer;
-    if (!insist && line.valid && code_scan.has_current_routine && code_scan.current_routine == line.routine &&
-        address - line.first <= line.span) {
-        // The hint follows: the labels of a line's operands and branch are often the
-        // next ones after it.
-        label_hint = line.place;
-        return address - line.first == line.span ? line.number : 0;
+    const LabelRecord* label = nearest_label(address);
+    const bool found = label != nullptr && label->address == address;
+    if (insist && !found) {
+        fatal("\nFatal: cannot find label!\n");
     }
-    return search_label_number(address, insist);
+    return found ? label->number : 0;
 }
 
 int32_t routine_number_at(uint32_t address, bool insist)
 {
-    auto found = find_routine(address);
-    if (found != routine_list.end() && found->address == address) {
+    const RoutineRecord* found = find_routine(address);
+    if (found != nullptr) {
         if (insist) {
             code_scan.has_current_routine = true;
             code_scan.current_routine = address;
@@ -298,18 +223,12 @@ void assign_numbers()
             label.number = next_label++;
         }
     }
-    index_routine_stretches();
-    line_label_answer = LineLabelAnswer{};
 }
 
 void discard_routines()
 {
-    label_hint = 0;
-    line_label_answer = LineLabelAnswer{};
     current_cache = CurrentRecordCache{};
     routine_list.clear();
-    routine_stretch_index.clear();
-    routine_stretch_index.shrink_to_fit();
     code_scan.has_current_routine = false;
     code_scan.current_routine = 0;
 }
@@ -327,10 +246,6 @@ int32_t string_number_at(uint32_t address)
     if (!(code_scan.high < address && address < text_end)) {
         return 0;
     }
-    auto found = std::lower_bound(string_list.begin(), string_list.end(), address,
-                                  [](const StringRecord& record, uint32_t key) { return record.address < key; });
-    if (found != string_list.end() && found->address == address) {
-        return found->number;
-    }
-    return 0;
+    const RecordPlace found = place_of(string_list, address);
+    return found.found ? string_list[found.place].number : 0;
 }

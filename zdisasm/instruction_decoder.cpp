@@ -1,5 +1,7 @@
 #include "instruction_decoder.h"
 
+#include <algorithm>
+
 #include "disassembly_state.h"
 #include "fatal.h"
 #include "story_file.h"
@@ -59,10 +61,12 @@ uint8_t next_byte_outside(uint32_t at, StorySpan& span)
     }
 }
 
-// A variable the body's routine does not have: locals are 1 to 15.
-bool names_missing_local(uint32_t variable)
+// A variable the body's routine does not have: locals are 1 to 15. Computed without a
+// branch: whether an operand is a variable and which it names follow the story's bytes,
+// and a failure is rare.
+[[gnu::always_inline]] inline bool names_missing_local(uint32_t variable)
 {
-    return variable >= 1 && variable <= 15 && variable > code_scan.locals_count;
+    return static_cast<unsigned>(variable - 1 < 15) & static_cast<unsigned>(variable > code_scan.locals_count);
 }
 
 void widen_extent(uint16_t packed)
@@ -83,15 +87,14 @@ void widen_extent(uint16_t packed)
     }
 }
 
-// The kinds whose operands need more than their value: in the analysis pass the checks
-// of variables, the extent widened by calls and the labels of jumps; in the output pass
-// only the jump targets.
+// The kinds whose operands need more than their value, besides the check of variables
+// in the analysis pass: there the extent widened by calls and the labels of jumps; in
+// the output pass only the jump targets.
 constexpr uint32_t kind_bit(OperandKind kind)
 {
     return uint32_t{1} << static_cast<int>(kind);
 }
-constexpr uint32_t analysis_attention =
-    kind_bit(OperandKind::variable) | kind_bit(OperandKind::routine) | kind_bit(OperandKind::label);
+constexpr uint32_t analysis_attention = kind_bit(OperandKind::routine) | kind_bit(OperandKind::label);
 constexpr uint32_t output_attention = kind_bit(OperandKind::label);
 
 // The decoding functions take the pass (analysis) and whether the record is filled in
@@ -121,13 +124,14 @@ template <bool analysis, bool recorded>
         operand.target = 0;
         instruction.operand_count = index + 1;
     }
+    if (analysis && ((kind == OperandKind::variable) & names_missing_local(value))) {
+        return false;
+    }
     if ((attention & kind_bit(kind)) == 0) {
         return true;
     }
 
     switch (kind) {
-    case OperandKind::variable:
-        return !names_missing_local(value);
     case OperandKind::routine:
         code_scan.pc = pc;
         widen_extent(value);
@@ -321,9 +325,7 @@ StepResult decode_instruction(DecodedInstruction& instruction)
 
 void raise_high_water(uint32_t address)
 {
-    if (address > code_scan.high_water) {
-        code_scan.high_water = address;
-    }
+    code_scan.high_water = std::max(code_scan.high_water, address);
 }
 
 StepResult walk_instructions()

@@ -148,6 +148,38 @@ TEST(StoryFile, ResidentBoundaryAndCacheServeTheSameBytes)
     }
 }
 
+TEST(StoryFile, PagesAnywhereInALargeFileReadAsWritten)
+{
+    // Larger than the file's read buffer several times over: pages read in order across
+    // the buffer's edges, jumps to the far end and back into a stretch read just before,
+    // and a sweep backwards, each page as the file holds it.
+    const uint32_t size = 300 * 1024;
+    StoryBuilder b(8, size);
+    b.set_resident_size(0x400);
+    for (uint32_t a = 0x40; a < size; ++a)
+        b.set_byte(a, static_cast<uint8_t>(a ^ a >> 8 ^ a >> 16));
+    b.finish();
+    OpenStory open(b);
+    ASSERT_EQ(story.story_size, size);
+    const auto expect_byte = [&](uint32_t address) {
+        uint32_t copy = address;
+        ASSERT_EQ(fetch_byte(copy), b.bytes[address]) << std::hex << address;
+    };
+    for (uint32_t at = 0x400; at < size; at += 211) {
+        expect_byte(at);
+        if (at % 8 == 0) {
+            expect_byte(size - 1 - at % 4096);
+            expect_byte(at - at % 4096 + 3);
+        }
+    }
+    for (uint32_t at = size - 1; at >= 0x400; at -= 509)
+        expect_byte(at);
+    for (uint32_t edge = 64 * 1024; edge < size; edge += 64 * 1024) {
+        for (uint32_t at : {edge - 1, edge, edge + page_size, edge - page_size - 1})
+            expect_byte(at);
+    }
+}
+
 TEST(StoryFile, LastPageReadsOnlyTheStoryAndZeroBeyond)
 {
     // The header says 0x610 bytes; the file holds more, which must not be seen.

@@ -384,3 +384,135 @@ TEST(TextDecoder, DictionaryWordsReadOnlyTheirTextBytesAndExpandNoAbbreviation)
 }
 
 }  // namespace
+
+namespace {
+
+// An abbreviation a string used before prints its whole expansion at once: in every
+// position relative to the end of the formatter's run (a string of a thousand uses),
+// up to the longest expansion kept that way and past it (15, 16 and 17 letters).
+TEST(TextDecoder, KnownAbbreviationsComeOutWholeAtEveryOffset)
+{
+    StoryBuilder b(5, 0x4000);
+    const std::vector<std::string> texts = {std::string(15, 'x'), std::string(16, 'y'), std::string(17, 'z'), "Q"};
+    b.place_abbreviations(0x40, 0x100, texts);
+    std::vector<uint8_t> codes;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t entry = static_cast<uint8_t>(i % 7 % 4);
+        codes.insert(codes.end(), {1, entry});
+        expected += texts[entry];
+        if (i % 5 == 0) {
+            codes.push_back(6);
+            expected += 'a';
+        }
+    }
+    b.place_zchars(0x1000, codes);
+    OpenStory open(b, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        Decoded d = decode_at(0x1000);
+        EXPECT_EQ(d.text, expected) << pass;
+        EXPECT_EQ(d.count, static_cast<int>(expected.size())) << pass;
+    }
+}
+
+// Once a string has used an abbreviation, an expansion that reaches it again still
+// follows its own rules: a code nested too deep prints nothing, the character limit
+// cuts it, and a dictionary word expands none.
+TEST(TextDecoder, KnownAbbreviationsKeepTheRulesOfExpansionsAndDictionaryWords)
+{
+    StoryBuilder b(3, 0x2000);
+    b.place_abbreviations(0x40, 0x100, {"in", "", "", ""});
+    // Entry 1: entry 2, then "x"; entry 2: entry 0, then "y" (entry 0 is two deep there).
+    std::vector<uint8_t> one = {1, 2};
+    for (uint8_t z : b.zchars("x"))
+        one.push_back(z);
+    b.set_word(0x42, 0x200 / 2);
+    b.place_zchars(0x200, one);
+    std::vector<uint8_t> two = {1, 0};
+    for (uint8_t z : b.zchars("y"))
+        two.push_back(z);
+    b.set_word(0x44, 0x240 / 2);
+    b.place_zchars(0x240, two);
+    // Entry 3: 255 letters, then entry 0, of which one letter fits.
+    std::vector<uint8_t> three = b.zchars(std::string(max_abbreviation_characters - 1, 'a'));
+    three.insert(three.end(), {1, 0});
+    b.set_word(0x46, 0x400 / 2);
+    b.place_zchars(0x400, three);
+    b.place_zchars(0x800, {1, 0});
+    b.place_zchars(0x810, {1, 1});
+    b.place_zchars(0x820, {1, 3});
+    b.place_zchars(0x830, {6, 1, 0, 7}, false);
+    OpenStory open(b, 0);
+    EXPECT_EQ(decode_at(0x800).text, "in");
+    Decoded nested = decode_at(0x810);
+    EXPECT_EQ(nested.text, "yx");
+    EXPECT_EQ(nested.count, 2);
+    Decoded limited = decode_at(0x820);
+    EXPECT_EQ(limited.text, std::string(max_abbreviation_characters - 1, 'a') + "i");
+    EXPECT_EQ(limited.count, max_abbreviation_characters);
+    uint32_t address = 0x830;
+    int count = 0;
+    EXPECT_EQ(capture_output([&] { count = decode_dictionary_word(address, 4); }), "ab");
+    EXPECT_EQ(count, 2);
+}
+
+// In version 2 the alphabet locked before an abbreviation is the one after it, whether
+// the expansion is decoded or a string has printed it before.
+TEST(TextDecoder, VersionTwoKeepsTheLockedAlphabetAroundAKnownAbbreviation)
+{
+    StoryBuilder b(2, 0x800);
+    std::vector<std::string> texts(32);
+    texts[0] = "the ";
+    b.place_abbreviations(0x40, 0x100, texts);
+    // Lock A1 (code 4 from A0), entry 0, "A", lock A2 (code 4 from A1), entry 0, "0".
+    b.place_zchars(0x400, {4, 1, 0, 6, 4, 1, 0, 8});
+    OpenStory open(b);
+    for (int pass = 0; pass < 2; ++pass) {
+        Decoded d = decode_at(0x400);
+        EXPECT_EQ(d.text, "the Athe 0") << pass;
+        EXPECT_EQ(d.count, 10) << pass;
+    }
+}
+
+// A string's words are read in place from the page that holds them: across the end of
+// the resident part, across a page end (a string at an odd address splits a word at
+// each), and on after an abbreviation whose expansion read more pages than the cache
+// holds, so that the string's page had to be read again.
+TEST(TextDecoder, StringsReadOnAcrossPagesAndPageReads)
+{
+    const uint32_t resident = 0x400;
+    StoryBuilder b(5, resident + 40 * page_size);
+    b.set_resident_size(resident);
+    b.set_word(header::abbreviations, 0x40);
+    // Entry 0: entries 1 to 14, one letter each, each in a page of its own beyond the
+    // ten the cache is first given.
+    std::vector<uint8_t> zero;
+    std::string letters;
+    for (uint8_t entry = 1; entry < 15; ++entry) {
+        const uint32_t at = resident + (12u + entry) * page_size;
+        const std::string letter(1, static_cast<char>('a' + entry));
+        b.set_word(0x40 + 2u * entry, static_cast<uint16_t>(at / 2));
+        b.place_string(at, letter);
+        zero.insert(zero.end(), {1, entry});
+        letters += letter;
+    }
+    b.set_word(0x40, (resident + 30 * page_size) / 2);
+    b.place_zchars(resident + 30 * page_size, zero);
+    // The string: from the resident part over the first page into the second, with
+    // entry 0 in the second page and more text after it there.
+    const std::string text(1000, 'q');
+    const uint32_t start = resident - 101;
+    std::vector<uint8_t> codes = b.zchars(text);
+    codes.insert(codes.end(), {1, 0});
+    for (uint8_t z : b.zchars("the end"))
+        codes.push_back(z);
+    b.place_zchars(start, codes);
+    b.finish();
+    OpenStory open(b, 0);
+    Decoded d = decode_at(start);
+    EXPECT_EQ(d.text, text + letters + "the end");
+    EXPECT_EQ(d.count, static_cast<int>(text.size() + letters.size() + 7));
+    EXPECT_EQ(d.end, start + static_cast<uint32_t>(2 * ((codes.size() + 2) / 3)));
+}
+
+}  // namespace

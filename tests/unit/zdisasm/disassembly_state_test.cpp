@@ -104,6 +104,57 @@ TEST(DisassemblyState, RoutineLookUpsOnEitherSideOfStretchBoundaries)
     EXPECT_EQ(routine_number_at(0x8000, false), 7);
 }
 
+TEST(DisassemblyState, LookUpsFindEveryRecordOfListsOfEveryLength)
+{
+    // Lists of every length from one to a few dozen, and a long one, noted out of order:
+    // each search halves a different sequence of stretches, and every record, every gap
+    // between two records and both ends must still answer right.
+    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u}) {
+        SCOPED_TRACE(count);
+        StoryBuilder story = code_story(3);
+        zdisasm_test::ScanSession session(story, true);
+        const auto routine_at = [](uint32_t i) { return 0x1000 + 0x400 * i; };
+        const auto label_at = [](uint32_t routine, uint32_t i) { return routine + 0x10 + 4 * i; };
+        const auto string_at = [](uint32_t i) { return 0x40000 + 8 * i; };
+        // Every other one first, then the rest: most go between two noted before them.
+        for (uint32_t pass = 0; pass < 2; ++pass) {
+            for (uint32_t i = pass; i < count; i += 2) {
+                note_routine(routine_at(count - 1 - i));
+                for (uint32_t step = 0; step < 2; ++step) {
+                    for (uint32_t j = step; j < count; j += 2) {
+                        note_label(label_at(routine_at(count - 1 - i), count - 1 - j));
+                    }
+                }
+            }
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            add_string(string_at(i), static_cast<int32_t>(i + 1));
+        }
+        code_scan.high = string_at(0) - 1;
+        text_end = string_at(count);
+        assign_numbers();
+        ASSERT_EQ(routine_list.size(), count);
+        EXPECT_EQ(routine_number_at(routine_at(0) - 1, false), 0);
+        EXPECT_EQ(string_number_at(string_at(0) - 1), 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t routine = routine_at(i);
+            EXPECT_EQ(routine_number_at(routine + 1, false), 0);
+            EXPECT_EQ(string_number_at(string_at(i)), static_cast<int32_t>(i + 1));
+            EXPECT_EQ(string_number_at(string_at(i) + 1), 0);
+            ASSERT_EQ(routine_number_at(routine, true), static_cast<int32_t>(i + 1));
+            ASSERT_EQ(routine_list[i].labels.size(), count);
+            EXPECT_EQ(label_number_at(routine, false), 0);
+            for (uint32_t j = 0; j < count; ++j) {
+                EXPECT_EQ(label_number_at(label_at(routine, j), false), static_cast<int32_t>(j + 1));
+                EXPECT_EQ(label_number_at(label_at(routine, j), true), static_cast<int32_t>(j + 1));
+                EXPECT_EQ(label_number_at(label_at(routine, j) + 1, false), 0);
+            }
+        }
+        EXPECT_EQ(routine_number_at(routine_at(count), false), 0);
+        EXPECT_EQ(routine_number_at(0xFFFFFFFF, false), 0);
+    }
+}
+
 TEST(DisassemblyState, RoutinesInsideTheDataStretchAreNotNumbered)
 {
     StoryBuilder story = code_story(3);
