@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 #include "output_formatter.h"
@@ -110,11 +111,51 @@ namespace piece_format_detail {
     sink_text(text, length);
 }
 
-// The digits of magnitude in the given base, ending 8 characters before the end of the
-// buffer, so that 8 characters from the first of a short number can be read whatever
-// its length; returns where they start.
+// The pieces of a format whose length has a bound known here (plain literals, numbers,
+// %c, sized texts) are spelt together, as a run, straight into the sink after one room
+// check, and the sink's length is stored once at the end: "%02x " or "%c%04d: " cost one
+// check rather than one a piece, and nothing is copied twice. A run holds at most
+// run_capacity characters; spelling may write up to run_slack characters past a piece's
+// end (fixed-size copies of digits, fixed-size padding), which the next piece overwrites
+// or the sink never reads.
+constexpr std::size_t run_capacity = 64;
+constexpr std::size_t run_slack = 48;
+
+struct Run {
+    char* start = nullptr;
+    // Where a run goes when the sink has no room for it while a message is made (a
+    // message keeps what fits rather than handing the sink over).
+    char spare[run_capacity + run_slack];
+};
+
+[[gnu::always_inline]] inline char* open_run(Run& run)
+{
+    LineSink& sink = line_sink;
+    if (sink.length + sizeof run.spare > sizeof sink.text) [[unlikely]] {
+        if (sink.message)
+            return run.start = run.spare;
+        drain_line_sink();
+    }
+    return run.start = sink.text + sink.length;
+}
+
+// Ends a run of at most held characters (none open for 0) at p.
+template <std::size_t held>
+[[gnu::always_inline]] inline void close_run(Run& run, char* p)
+{
+    if constexpr (held > 0) {
+        if (run.start == run.spare) [[unlikely]]
+            sink_long_text(run.spare, static_cast<std::size_t>(p - run.spare));
+        else
+            line_sink.length = static_cast<std::size_t>(p - line_sink.text);
+    }
+}
+
+// The digits of magnitude in the given base, ending 24 characters into the buffer, so
+// that up to 24 characters from the first can be read whatever its length; returns where
+// they start.
 template <unsigned base>
-inline char* spell_digits(unsigned long magnitude, char (&digits)[32])
+inline char* spell_digits(unsigned long magnitude, char (&digits)[48])
 {
     char* first = digits + 24;
     do {
@@ -140,33 +181,112 @@ struct DigitPairs {
 template <unsigned base>
 inline constexpr DigitPairs<base> digit_pairs{};
 
-// A number (at most 21 characters) or a character, padded to a width of at most 40.
-template <PieceConversion conversion>
-inline void append_padded(bool negative, const char* text, std::size_t count)
+// The most characters a conversion of an argument of this type prints; 0 for a C string,
+// whose length has no bound.
+template <PieceConversion conversion, typename Argument>
+consteval std::size_t piece_bound()
 {
-    static_assert(conversion.width <= 40, "a width of at most 40");
-    char line[64];
-    const std::size_t shown = count + (negative ? 1 : 0);
     const std::size_t width = static_cast<std::size_t>(conversion.width);
-    const std::size_t padding = width > shown ? width - shown : 0;
-    char* p = line;
-    if (!conversion.left && !conversion.zeros) {
-        std::memset(p, ' ', padding);
+    if (conversion.type == 's')
+        return std::is_same_v<Argument, SizedText> ? sizeof SizedText::text : 0;
+    if (conversion.type == 'c')
+        return 1;
+    const bool is_signed = conversion.type == 'd' || conversion.type == 'i';
+    const std::size_t digits = conversion.type == 'x' ? 2 * sizeof(long) : 20;
+    const std::size_t shown = (conversion.long_argument ? digits : digits / 2) + (is_signed ? 1 : 0);
+    return width > shown ? width : shown;
+}
+
+// The bound of what the format prints next: a conversion, "%" or nothing at the end.
+template <PieceConversion conversion, typename... Arguments>
+consteval std::size_t next_bound()
+{
+    if constexpr (conversion.type == '%')
+        return 1;
+    else if constexpr (conversion.type == '\0' || sizeof...(Arguments) == 0)
+        return 0;
+    else
+        return piece_bound<conversion, std::tuple_element_t<0, std::tuple<Arguments...>>>();
+}
+
+// A number spelt at p as printf spells it; returns the end.
+template <PieceConversion conversion, typename Argument>
+inline char* spell_number(char* p, Argument argument)
+{
+    constexpr char type = conversion.type;
+    static_assert(std::is_integral_v<Argument>, "a number conversion takes an integer");
+    static_assert(conversion.long_argument ? sizeof(Argument) == sizeof(long) : sizeof(Argument) <= sizeof(int),
+                  "an argument of the size of its conversion (int, or long with l)");
+    static_assert(conversion.width <= 40, "a width of at most 40");
+    constexpr bool is_signed = type == 'd' || type == 'i';
+    static_assert(is_signed ? std::is_signed_v<Argument> || sizeof(Argument) < sizeof(int)
+                            : std::is_unsigned_v<Argument> || sizeof(Argument) < sizeof(int),
+                  "signed arguments for d and i, unsigned ones for u and x");
+    // As printf takes them: promoted to int or long, then read as the conversion's type.
+    using Promoted = std::conditional_t<conversion.long_argument, long, int>;
+    using Unsigned = std::make_unsigned_t<Promoted>;
+    bool negative = false;
+    unsigned long magnitude;
+    if constexpr (is_signed) {
+        const Promoted value = static_cast<Promoted>(argument);
+        negative = value < 0;
+        magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    } else {
+        magnitude = static_cast<Unsigned>(argument);
+    }
+    constexpr unsigned base = type == 'x' ? 16 : 10;
+    constexpr int width = conversion.width;
+    if constexpr (conversion.zeros && !conversion.left && width >= 1 && width <= 8) {
+        // Labels, routines, variables, constants and the bytes of -d are spelt with a
+        // fixed number of digits ("%04d", "%02x"): a value that fits takes exactly that
+        // many, spelt without a loop whose length varies.
+        constexpr unsigned long limit = [] {
+            unsigned long power = 1;
+            for (int i = 0; i < width; ++i)
+                power *= base;
+            return power;
+        }();
+        if (!negative && magnitude < limit) {
+            // Two digits at a time from a table of all pairs, right to left, in
+            // 32-bit arithmetic.
+            uint32_t rest = static_cast<uint32_t>(magnitude);
+            int i = width;
+            for (; i >= 2; i -= 2) {
+                const char* pair = digit_pairs<base>.text + 2 * (rest % (base * base));
+                p[i - 2] = pair[0];
+                p[i - 1] = pair[1];
+                rest /= base * base;
+            }
+            if (i == 1)
+                p[0] = "0123456789abcdef"[rest];
+            return p + width;
+        }
+    }
+    // Digits are copied, and padding is set, a fixed number of characters at a time, the
+    // most there can be; what goes past the end is overwritten or never read.
+    constexpr std::size_t most_digits = base == 16 ? 2 * sizeof(long) : 20;
+    char digits[48];
+    const char* first = spell_digits<base>(magnitude, digits);
+    const std::size_t count = static_cast<std::size_t>(digits + 24 - first);
+    const std::size_t shown = count + (negative ? 1 : 0);
+    const std::size_t padding = static_cast<std::size_t>(width) > shown ? static_cast<std::size_t>(width) - shown : 0;
+    if constexpr (!conversion.left && !conversion.zeros && width > 0) {
+        std::memset(p, ' ', width);
         p += padding;
     }
-    if (negative)
-        *p++ = '-';
-    if (!conversion.left && conversion.zeros) {
-        std::memset(p, '0', padding);
+    *p = '-';
+    p += negative ? 1 : 0;
+    if constexpr (!conversion.left && conversion.zeros && width > 0) {
+        std::memset(p, '0', width);
         p += padding;
     }
-    std::memcpy(p, text, count < 22 ? count : 22);
-    p += count < 22 ? count : 22;
-    if (conversion.left) {
-        std::memset(p, ' ', padding);
+    std::memcpy(p, first, most_digits);
+    p += count;
+    if constexpr (conversion.left && width > 0) {
+        std::memset(p, ' ', width);
         p += padding;
     }
-    sink_sized_text<sizeof line>(line, static_cast<std::size_t>(p - line));
+    return p;
 }
 
 // A string of any length padded to the conversion's width.
@@ -200,163 +320,139 @@ inline bool all_plain(const char* text, std::size_t length)
     return true;
 }
 
-// Returns false when the rest of the format is not printed (after a character 0).
-template <PieceConversion conversion, typename Argument>
-inline bool append_conversion(Argument argument)
+// A %s of a C string, straight to the sink (after the run before it).
+template <PieceConversion conversion>
+inline void append_string(const char* text)
 {
-    constexpr char type = conversion.type;
-    if constexpr (type == 's' && std::is_same_v<Argument, SizedText>) {
-        static_assert(conversion.width == 0, "a sized text takes no width");
-        sink_sized_text<sizeof argument.text>(argument.text, argument.length);
-    } else if constexpr (type == 's') {
-        static_assert(std::is_convertible_v<Argument, const char*>, "%s takes a C string");
-        static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
-        const char* text = argument;
-        const std::size_t length = std::strlen(text);
-        if (!line_sink.message && !all_plain(text, length)) [[unlikely]] {
-            // Spaces, then the text as the formatter takes it, then spaces.
-            const std::size_t width = static_cast<std::size_t>(conversion.width);
-            const std::size_t padding = width > length ? width - length : 0;
-            for (std::size_t i = 0; !conversion.left && i < padding; ++i)
-                append(" ", 1);
-            print_text(text, length);
-            for (std::size_t i = 0; conversion.left && i < padding; ++i)
-                append(" ", 1);
-        } else if constexpr (conversion.width == 0) {
-            append(text, length);
-        } else {
-            append_padded_text<conversion>(text, length);
-        }
-    } else if constexpr (type == 'c') {
-        static_assert(std::is_integral_v<Argument> && sizeof(Argument) <= sizeof(int), "%c takes an int");
-        static_assert(!conversion.zeros && !conversion.long_argument, "%c takes no 0 flag and no l");
-        const char c = static_cast<char>(static_cast<int>(argument));
-        if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n' && !line_sink.message) [[unlikely]] {
-            static_assert(conversion.width == 0, "a %c of any character takes no width");
-            return sink_special_char(static_cast<unsigned char>(c));
-        } else if constexpr (conversion.width == 0) {
-            append(&c, 1);
-        } else {
-            append_padded<conversion>(false, &c, 1);
-        }
+    static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
+    const std::size_t length = std::strlen(text);
+    if (!line_sink.message && !all_plain(text, length)) [[unlikely]] {
+        // Spaces, then the text as the formatter takes it, then spaces.
+        const std::size_t width = static_cast<std::size_t>(conversion.width);
+        const std::size_t padding = width > length ? width - length : 0;
+        for (std::size_t i = 0; !conversion.left && i < padding; ++i)
+            append(" ", 1);
+        print_text(text, length);
+        for (std::size_t i = 0; conversion.left && i < padding; ++i)
+            append(" ", 1);
+    } else if constexpr (conversion.width == 0) {
+        append(text, length);
     } else {
-        static_assert(std::is_integral_v<Argument>, "a number conversion takes an integer");
-        static_assert(conversion.long_argument ? sizeof(Argument) == sizeof(long) : sizeof(Argument) <= sizeof(int),
-                      "an argument of the size of its conversion (int, or long with l)");
-        constexpr bool is_signed = type == 'd' || type == 'i';
-        static_assert(is_signed ? std::is_signed_v<Argument> || sizeof(Argument) < sizeof(int)
-                                : std::is_unsigned_v<Argument> || sizeof(Argument) < sizeof(int),
-                      "signed arguments for d and i, unsigned ones for u and x");
-        // As printf takes them: promoted to int or long, then read as the conversion's type.
-        using Promoted = std::conditional_t<conversion.long_argument, long, int>;
-        using Unsigned = std::make_unsigned_t<Promoted>;
-        char digits[32];
-        bool negative = false;
-        unsigned long magnitude;
-        if constexpr (is_signed) {
-            const Promoted value = static_cast<Promoted>(argument);
-            negative = value < 0;
-            magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-        } else {
-            magnitude = static_cast<Unsigned>(argument);
-        }
-        constexpr unsigned base = type == 'x' ? 16 : 10;
-        if constexpr (conversion.zeros && !conversion.left && conversion.width >= 1 && conversion.width <= 8) {
-            // Labels, routines, variables and constants are spelt with a fixed number of
-            // digits ("%04d", "%02x"): a value that fits takes exactly that many, spelt
-            // without a loop whose length varies.
-            constexpr unsigned long limit = [] {
-                unsigned long power = 1;
-                for (int i = 0; i < conversion.width; ++i)
-                    power *= base;
-                return power;
-            }();
-            if (!negative && magnitude < limit) {
-                // Two digits at a time from a table of all pairs, right to left, in
-                // 32-bit arithmetic.
-                char fixed[conversion.width];
-                uint32_t rest = static_cast<uint32_t>(magnitude);
-                int i = conversion.width;
-                for (; i >= 2; i -= 2) {
-                    const char* pair = digit_pairs<base>.text + 2 * (rest % (base * base));
-                    fixed[i - 2] = pair[0];
-                    fixed[i - 1] = pair[1];
-                    rest /= base * base;
-                }
-                if (i == 1)
-                    fixed[0] = "0123456789abcdef"[rest];
-                append(fixed, sizeof fixed);
-                return true;
-            }
-        }
-        const char* first = spell_digits<base>(magnitude, digits);
-        const std::size_t count = static_cast<std::size_t>(digits + 24 - first);
-        if constexpr (conversion.width == 0) {
-            if (!negative && count <= 8) {
-                sink_sized_text<8>(first, count);
-                return true;
-            }
-            if (!negative) {
-                append(first, count);
-                return true;
-            }
-        }
-        append_padded<conversion>(negative, first, count);
+        append_padded_text<conversion>(text, length);
     }
-    return true;
 }
 
-template <auto format, std::size_t from, typename... Arguments>
-inline void append_from(Arguments... arguments);
+// The format from `from` on, after a run that ends at p and holds at most held
+// characters (none is open for 0).
+template <auto format, std::size_t from, std::size_t held, typename... Arguments>
+inline void append_from(Run& run, char* p, Arguments... arguments);
 
-template <auto format, std::size_t from, typename First, typename... Rest>
-inline void append_first(First first, Rest... rest)
+// The conversion that starts the format at `from` (no literal text before it).
+template <auto format, std::size_t from, std::size_t held, typename First, typename... Rest>
+inline void append_argument(Run& run, char* p, First first, Rest... rest)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
-    if (append_conversion<conversion>(first))
-        append_from<format, conversion.next>(rest...);
-}
-
-template <auto format, std::size_t from, typename... Arguments>
-inline void append_from(Arguments... arguments)
-{
-    constexpr PieceConversion conversion = next_conversion(format, from);
-    if constexpr (conversion.literal_end > from) {
-        constexpr bool plain = [] {
-            for (std::size_t i = from; i < conversion.literal_end; ++i) {
-                const unsigned char c = static_cast<unsigned char>(format.text[i]);
-                if ((c < 0x20 || c > 0x7E) && c != '\n')
-                    return false;
+    constexpr std::size_t bound = piece_bound<conversion, First>();
+    if constexpr (bound == 0) {
+        static_assert(std::is_convertible_v<First, const char*>, "%s takes a C string");
+        close_run<held>(run, p);
+        append_string<conversion>(first);
+        append_from<format, conversion.next, 0>(run, p, rest...);
+    } else {
+        // A run too full for the piece goes first.
+        constexpr bool restart = held + bound > run_capacity;
+        constexpr std::size_t before = restart ? 0 : held;
+        close_run<restart ? held : 0>(run, p);
+        if constexpr (restart || held == 0)
+            p = open_run(run);
+        if constexpr (conversion.type == 's') {
+            static_assert(conversion.width == 0, "a sized text takes no width");
+            std::memcpy(p, first.text, sizeof first.text);
+            p += first.length;
+        } else if constexpr (conversion.type == 'c') {
+            static_assert(std::is_integral_v<First> && sizeof(First) <= sizeof(int), "%c takes an int");
+            static_assert(conversion.width == 0 && !conversion.zeros && !conversion.long_argument,
+                          "%c takes no width, no 0 flag and no l");
+            const char c = static_cast<char>(static_cast<int>(first));
+            if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n' && !line_sink.message) [[unlikely]] {
+                // A character the formatter treats specially, after what the run holds.
+                close_run<bound>(run, p);
+                if (!sink_special_char(static_cast<unsigned char>(c)))
+                    return;  // a character 0 ends the call's text
+                p = open_run(run);
+            } else {
+                *p++ = c;
             }
-            return true;
-        }();
+        } else {
+            p = spell_number<conversion>(p, first);
+        }
+        append_from<format, conversion.next, before + bound>(run, p, rest...);
+    }
+}
+
+template <auto format, std::size_t from, std::size_t held, typename... Arguments>
+inline void append_from(Run& run, char* p, Arguments... arguments)
+{
+    constexpr PieceConversion conversion = next_conversion(format, from);
+    constexpr std::size_t length = conversion.literal_end - from;
+    constexpr bool plain = [] {
+        for (std::size_t i = from; i < conversion.literal_end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(format.text[i]);
+            if ((c < 0x20 || c > 0x7E) && c != '\n')
+                return false;
+        }
+        return true;
+    }();
+    // Where the literal's last line feed goes, counted back from the literal's end, for
+    // the formatter; 0 for none.
+    constexpr std::size_t back = [] {
+        for (std::size_t i = conversion.literal_end; i > from; --i)
+            if (format.text[i - 1] == '\n')
+                return conversion.literal_end - i + 1;
+        return std::size_t{0};
+    }();
+    // A short plain literal joins the run when there is one or when a bounded piece
+    // follows; a run ends after a line feed, which is counted there.
+    constexpr bool joins = length > 0 && length <= 32 && plain && (held > 0 || next_bound<conversion, Arguments...>() > 0);
+    if constexpr (joins) {
+        constexpr bool restart = held + length > run_capacity;
+        close_run<restart ? held : 0>(run, p);
+        if constexpr (restart || held == 0)
+            p = open_run(run);
+        std::memcpy(p, format.text + from, length);
+        p += length;
+        if constexpr (back != 0) {
+            close_run<length>(run, p);
+            sink_counted_feed(back);
+        }
+    } else if constexpr (length > 0) {
+        close_run<held>(run, p);
         if constexpr (plain) {
-            constexpr std::size_t length = conversion.literal_end - from;
             append(format.text + from, length);
-            // Where the literal's last line feed went, for the formatter.
-            constexpr std::size_t back = [] {
-                for (std::size_t i = conversion.literal_end; i > from; --i)
-                    if (format.text[i - 1] == '\n')
-                        return conversion.literal_end - i + 1;
-                return std::size_t{0};
-            }();
             if constexpr (back != 0 && length <= sizeof line_sink.text)
                 sink_counted_feed(back);
         } else {
             if (line_sink.message)
-                append(format.text + from, conversion.literal_end - from);
+                append(format.text + from, length);
             else
-                print_text(format.text + from, conversion.literal_end - from);
+                print_text(format.text + from, length);
         }
     }
+    constexpr std::size_t now = joins ? (back != 0 ? 0 : (held + length > run_capacity ? 0 : held) + length)
+                                      : (length > 0 ? 0 : held);
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
+        close_run<now>(run, p);
     } else if constexpr (conversion.type == '%') {
-        append("%", 1);
-        append_from<format, conversion.next>(arguments...);
+        constexpr bool restart = now + 1 > run_capacity;
+        close_run<restart ? now : 0>(run, p);
+        if constexpr (restart || now == 0)
+            p = open_run(run);
+        *p++ = '%';
+        append_from<format, conversion.next, (restart ? 0 : now) + 1>(run, p, arguments...);
     } else {
         static_assert(sizeof...(Arguments) > 0, "fewer arguments than conversions");
-        append_first<format, conversion.literal_end>(arguments...);
+        append_argument<format, conversion.literal_end, now>(run, p, arguments...);
     }
 }
 
@@ -378,5 +474,6 @@ inline void emit_text(const char (&text)[n], std::size_t length)
 template <PieceFormat format, typename... Arguments>
 inline void emit(Arguments... arguments)
 {
-    piece_format_detail::append_from<format, 0>(arguments...);
+    piece_format_detail::Run run;
+    piece_format_detail::append_from<format, 0, 0>(run, nullptr, arguments...);
 }
