@@ -121,22 +121,21 @@ namespace piece_format_detail {
 constexpr std::size_t run_capacity = 64;
 constexpr std::size_t run_slack = 48;
 
+// Where a run goes while a message is made: a message keeps what fits rather than
+// handing the sink over, as sink_long_text takes it.
 struct Run {
-    char* start = nullptr;
-    // Where a run goes when the sink has no room for it while a message is made (a
-    // message keeps what fits rather than handing the sink over).
     char spare[run_capacity + run_slack];
 };
 
 [[gnu::always_inline]] inline char* open_run(Run& run)
 {
     LineSink& sink = line_sink;
-    if (sink.length + sizeof run.spare > sizeof sink.text) [[unlikely]] {
+    if (sink.length + sizeof run.spare > sizeof sink.text || sink.message) [[unlikely]] {
         if (sink.message)
-            return run.start = run.spare;
+            return run.spare;
         drain_line_sink();
     }
-    return run.start = sink.text + sink.length;
+    return sink.text + sink.length;
 }
 
 // Ends a run of at most held characters (none open for 0) at p.
@@ -144,7 +143,7 @@ template <std::size_t held>
 [[gnu::always_inline]] inline void close_run(Run& run, char* p)
 {
     if constexpr (held > 0) {
-        if (run.start == run.spare) [[unlikely]]
+        if (line_sink.message) [[unlikely]]
             sink_long_text(run.spare, static_cast<std::size_t>(p - run.spare));
         else
             line_sink.length = static_cast<std::size_t>(p - line_sink.text);

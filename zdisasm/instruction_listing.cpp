@@ -189,10 +189,22 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // "%02x ", and "..." stands for the string; up to eight columns are padded to the
     // width of eight.
     const uint32_t bytes_end = instruction.has_text ? instruction.text_start : instruction.end;
-    int columns = 0;
     // At most 41 columns of bytes (an instruction has 23 at most).
-    for (uint32_t address = instruction.start; address < bytes_end && columns < 41; ++columns) {
-        emit<"%02x ">(fetch_byte(address));
+    const uint32_t count = bytes_end > instruction.start ? std::min(bytes_end - instruction.start, 41u) : 0;
+    int columns = static_cast<int>(count);
+    // The decoder has just read these bytes, so they are nearly always where one span
+    // holds them all, and are read there in place.
+    const StorySpan span = story_span(instruction.start);
+    if (count > 0 && span_holds(span, instruction.start) && span_holds(span, instruction.start + count - 1)) {
+        const uint8_t* bytes = span.bytes + (instruction.start - span.first);
+        for (uint32_t i = 0; i < count; ++i) {
+            emit<"%02x ">(bytes[i]);
+        }
+    } else {
+        uint32_t address = instruction.start;
+        for (uint32_t i = 0; i < count; ++i) {
+            emit<"%02x ">(fetch_byte(address));
+        }
     }
     if (instruction.has_text) {
         emit<"...">();
