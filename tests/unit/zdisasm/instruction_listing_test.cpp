@@ -273,6 +273,30 @@ TEST(InstructionListing, HexColumns)
         routines);
 }
 
+// The bytes of -d are read where the code's page holds them; an instruction that runs
+// past the page's end (the code lies above the resident part, in pages of 0x200 bytes)
+// is read byte by byte. JZ #00 [TRUE] RFALSE (4 bytes) after NEW_LINEs, at the page's
+// end, across it by one, three and no byte, and at the next page's start.
+TEST(InstructionListing, HexColumnsAcrossAPageEnd)
+{
+    const std::string new_line = "       bb                      NEW_LINE        \n";
+    const std::string jz = "       90 00 80 00             JZ              #00 [TRUE] RFALSE\n";
+    const std::string rtrue = "       b0                      RTRUE           \n";
+    for (uint32_t jz_at : {0x5FCu, 0x5FDu, 0x5FFu, 0x600u}) {
+        SCOPED_TRACE(jz_at);
+        std::vector<uint8_t> bytes(jz_at - code, 0xBB);
+        bytes.insert(bytes.end(), {0x90, 0x00, 0x80, 0x00, 0xB0});
+        StoryBuilder story = code_story(3);
+        story.set_bytes(code, bytes);
+        std::string expected;
+        for (uint32_t i = code; i < jz_at; ++i) {
+            expected += new_line;
+        }
+        expected += jz + rtrue;
+        EXPECT_EQ(list_body(story, 15, hex).out, expected);
+    }
+}
+
 TEST(InstructionListing, HexDumpRange)
 {
     StoryBuilder story = code_story(3);

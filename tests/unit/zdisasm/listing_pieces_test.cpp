@@ -63,6 +63,24 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
         {"%5d", [] { emit<"%5d">(-42); }, "  -42"},
         {"100%%", [] { emit<"100%%">(); }, "100%"},
         {"plain text", [] { emit<"       ">(); }, "       "},
+        {"%04d of -1", [] { emit<"%04d">(-1); }, "-001"},
+        {"%08d of -123", [] { emit<"%08d">(-123); }, "-0000123"},
+        {"%-5d| of -42", [] { emit<"%-5d|">(-42); }, "-42  |"},
+        {"%-8x| of 0xabc", [] { emit<"%-8x|">(0xabcu); }, "abc     |"},
+        {"%-3x| of 0x12345", [] { emit<"%-3x|">(0x12345u); }, "12345|"},
+        {"%040d of 7", [] { emit<"%040d">(7); }, std::string(39, '0') + "7"},
+        {"%-40d| of -1", [] { emit<"%-40d|">(-1); }, "-1" + std::string(38, ' ') + "|"},
+        {"%20lu of 5", [] { emit<"%20lu">(5ul); }, std::string(19, ' ') + "5"},
+        {"%ld of LONG_MIN", [] { emit<"%ld">(-9223372036854775807l - 1); }, "-9223372036854775808"},
+        {"%lu of ULONG_MAX", [] { emit<"%lu">(18446744073709551615ul); }, "18446744073709551615"},
+        {"%lx of ULONG_MAX", [] { emit<"%lx">(18446744073709551615ul); }, "ffffffffffffffff"},
+        {"%02x %02x of 0x1ff, 7", [] { emit<"%02x %02x ">(0x1ffu, 7u); }, "1ff 07 "},
+        // More than one run's worth of bounded pieces in one format.
+        {"nine %08x", [] { emit<"%08x%08x%08x%08x%08x%08x%08x%08x%08x|">(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0xfedcba98u); },
+         "00000001" "00000002" "00000003" "00000004" "00000005" "00000006" "00000007" "00000008" "fedcba98|"},
+        {"four %ld", [] { emit<"%ld|%ld|%ld|%ld|">(-1l, 22l, -333l, 9223372036854775807l); },
+         "-1|22|-333|9223372036854775807|"},
+        {"%c, sized text, %%, %d", [] { emit<"(%c%s)%% %d.">('x', SizedText("(SP)+"), 5); }, "(x(SP)+)% 5."},
     };
     for (const PieceCase& piece : cases) {
         clear_line_sink();
@@ -99,6 +117,56 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     expected += long_piece + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(line_sink.length, 0u);
+    reset_formatter();
+}
+
+// The pieces of a format of bounded length are spelt straight into the sink: wherever the
+// sink's end falls, just before, inside or just after them, what it held goes out first
+// and nothing is lost; while a message is made the sink keeps what fits instead.
+TEST(ListingPieces, PiecesMeetingTheSinksEnd)
+{
+    const std::string pieces = "L0042: ab (SP)+|123456789012 -7%\n";
+    for (size_t room = 0; room <= 130; ++room) {
+        SCOPED_TRACE(room);
+        const std::string filler(sizeof line_sink.text - room, '.');
+        reset_formatter();
+        set_width(0);
+        const std::string out = capture_output([&] {
+            emit<"%s">(filler.c_str());
+            emit<"%c%04d: %02x %s|%ld %d%%\n">('L', 42, 0xabu, SizedText("(SP)+"), 123456789012l, -7);
+            drain_line_sink();
+        });
+        EXPECT_EQ(out, filler + pieces);
+
+        clear_line_sink();
+        line_sink.message = true;
+        emit<"%s">(filler.c_str());
+        emit<"%c%04d: %02x %s|%ld %d%%\n">('L', 42, 0xabu, SizedText("(SP)+"), 123456789012l, -7);
+        line_sink.message = false;
+        EXPECT_EQ(pending(), (filler + pieces).substr(0, sizeof line_sink.text));
+        clear_line_sink();
+    }
+    reset_formatter();
+}
+
+// A %c the formatter treats specially goes to it after what the format printed before it,
+// also in the middle of numbers and literals spelt together; a character 0 ends the text
+// of the call while wrapping.
+TEST(ListingPieces, SpecialCharactersAmongBoundedPieces)
+{
+    reset_formatter();
+    inform_syntax = false;
+    EXPECT_EQ(capture_output([] {
+                  emit<"L%04d %c%02x|\n">(7, 155, 0xabu);
+                  drain_line_sink();
+              }),
+              "L0007 aeab|\n");
+    EXPECT_EQ(capture_output([] {
+                  emit<"L%04d %c%02x|">(7, 0, 0xabu);
+                  emit<"\n">();
+                  drain_line_sink();
+              }),
+              "L0007 \n");
     reset_formatter();
 }
 
