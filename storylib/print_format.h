@@ -413,15 +413,18 @@ inline void append_from(Run& run, char* p, Arguments... arguments)
     // A short plain literal joins the run when there is one or when a bounded piece
     // follows; a run ends after a line feed, which is counted there.
     constexpr bool joins = length > 0 && length <= 32 && plain && (held > 0 || next_bound<conversion, Arguments...>() > 0);
+    constexpr bool restart = held + length > run_capacity;
+    // What the run holds, at most, after the literal, and then after a line feed.
+    constexpr std::size_t joined = (restart ? 0 : held) + length;
+    constexpr std::size_t now = joins ? (back != 0 ? 0 : joined) : (length > 0 ? 0 : held);
     if constexpr (joins) {
-        constexpr bool restart = held + length > run_capacity;
         close_run<restart ? held : 0>(run, p);
         if constexpr (restart || held == 0)
             p = open_run(run);
         std::memcpy(p, format.text + from, length);
         p += length;
         if constexpr (back != 0) {
-            close_run<length>(run, p);
+            close_run<joined>(run, p);
             sink_counted_feed(back);
         }
     } else if constexpr (length > 0) {
@@ -437,18 +440,16 @@ inline void append_from(Run& run, char* p, Arguments... arguments)
                 print_text(format.text + from, length);
         }
     }
-    constexpr std::size_t now = joins ? (back != 0 ? 0 : (held + length > run_capacity ? 0 : held) + length)
-                                      : (length > 0 ? 0 : held);
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
         close_run<now>(run, p);
     } else if constexpr (conversion.type == '%') {
-        constexpr bool restart = now + 1 > run_capacity;
-        close_run<restart ? now : 0>(run, p);
-        if constexpr (restart || now == 0)
+        constexpr bool full = now + 1 > run_capacity;
+        close_run<full ? now : 0>(run, p);
+        if constexpr (full || now == 0)
             p = open_run(run);
         *p++ = '%';
-        append_from<format, conversion.next, (restart ? 0 : now) + 1>(run, p, arguments...);
+        append_from<format, conversion.next, (full ? 0 : now) + 1>(run, p, arguments...);
     } else {
         static_assert(sizeof...(Arguments) > 0, "fewer arguments than conversions");
         append_argument<format, conversion.literal_end, now>(run, p, arguments...);
