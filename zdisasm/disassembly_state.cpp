@@ -79,7 +79,7 @@ CurrentRecordCache current_cache;
 // Room for the labels of most routines, made at a routine's first label.
 constexpr size_t first_label_room = 8;
 
-RoutineRecord* current_record()
+[[gnu::always_inline]] inline RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
@@ -184,14 +184,20 @@ void note_label(uint32_t address)
 
 namespace {
 
-// The place among labels of the first one at or after the line at address.
-size_t line_label_place(const std::vector<LabelRecord>& labels, uint32_t address)
+// The label of the current routine at the line at address; nullptr when there is none.
+// Out of line, as target_label is, so that label_number_at stays small enough to be
+// inlined where the listing asks, each copy for its own value of insist.
+[[gnu::noinline]] const LabelRecord* line_label(uint32_t address)
 {
+    const RoutineRecord* record = current_record();
+    if (record == nullptr) {
+        return nullptr;
+    }
+    const auto& labels = record->labels;
     CurrentRecordCache& cache = current_cache;
     size_t place = cache.line_place;
     if (!cache.line_placed || address < cache.line) {
-        const RecordPlace found = place_of(labels, address);
-        place = found.place;
+        place = place_of(labels, address).place;
     }
     while (place < labels.size() && labels[place].address < address) {
         ++place;
@@ -199,39 +205,34 @@ size_t line_label_place(const std::vector<LabelRecord>& labels, uint32_t address
     cache.line_placed = true;
     cache.line = address;
     cache.line_place = place;
-    return place;
+    return place < labels.size() && labels[place].address == address ? &labels[place] : nullptr;
 }
 
-// The label of the current routine at address; nullptr when there is none. A line's
-// question moves the line's place; an operand's or a branch's label is most often the
-// first one after its line, tried before a search.
-[[gnu::noinline]] const LabelRecord* label_at(uint32_t address, bool insist)
+// The label of the current routine at address, an operand's or a branch's; nullptr when
+// there is none. It is most often the first label after its line: that one is tried
+// before a search.
+[[gnu::noinline]] const LabelRecord* target_label(uint32_t address)
 {
     const RoutineRecord* record = current_record();
     if (record == nullptr || record->labels.empty()) {
         return nullptr;
     }
     const auto& labels = record->labels;
-    size_t place;
-    if (!insist) {
-        place = line_label_place(labels, address);
-    } else {
-        place = current_cache.line_placed ? current_cache.line_place : labels.size();
-        if (place < labels.size() && labels[place].address < address) {
-            ++place;
-        }
-        if (!(place < labels.size() && labels[place].address == address)) {
-            place = last_at_or_before(labels, address);
-        }
+    size_t place = current_cache.line_placed ? current_cache.line_place : labels.size();
+    if (place < labels.size() && labels[place].address < address) {
+        ++place;
     }
-    return place < labels.size() && labels[place].address == address ? &labels[place] : nullptr;
+    if (!(place < labels.size() && labels[place].address == address)) {
+        place = last_at_or_before(labels, address);
+    }
+    return labels[place].address == address ? &labels[place] : nullptr;
 }
 
 }  // namespace
 
 int32_t label_number_at(uint32_t address, bool insist)
 {
-    const LabelRecord* label = label_at(address, insist);
+    const LabelRecord* label = insist ? target_label(address) : line_label(address);
     if (insist && label == nullptr) {
         fatal("\nFatal: cannot find label!\n");
     }
