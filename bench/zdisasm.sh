@@ -9,6 +9,11 @@
 # Targets: each ratio at most 1.3; the time per story byte of the largest corpus story
 # within 1.3 times that of the smallest, and the other way round, in both modes (the
 # listing grows with the story, no faster); peak resident memory at most 4 MiB (4096 KiB).
+# The time per byte is taken after the start-up: the median time of the same mode on a
+# 2.5 KB crafted story (the build's make_fixture; without it, of `zdisasm --version`) is
+# taken off first. Starting a process costs about a millisecond whatever the story, which
+# alone puts the raw time per byte of a 87 KB story 1.3 times above a 295 KB one's, for
+# xxd as for zdisasm: the raw figures are printed too, with xxd's for comparison.
 #
 # Without a corpus folder the stories are the sample and two crafted stories, and the
 # per-byte target is not checked (stories that small are mostly start-up).
@@ -60,6 +65,16 @@ else
     echo "inform6 or its library not installed: the compiled games are left out" >&2
 fi
 
+# The start-up of each command, on the smallest story there is.
+maker=$(dirname "$zdisasm")/../tests/e2e/make_fixture
+if [ -x "$maker" ] && "$maker" sample_v3 "$work/start_up.z3" >/dev/null 2>&1; then
+    time_in_rounds "$work/start_up.json" "$runs" "$zdisasm $work/start_up.z3" "$zdisasm -d -a $work/start_up.z3" \
+        "xxd $work/start_up.z3"
+else
+    echo "no make_fixture at $maker: the start-up is timed on --version" >&2
+    time_in_rounds "$work/start_up.json" "$runs" "$zdisasm --version" "$zdisasm --version" "xxd -v"
+fi
+
 printf '%-18s %8s %10s %10s %10s %8s %8s %10s\n' story bytes "zdisasm ms" "-d -a ms" "xxd ms" ratio "-d -a" "peak KiB"
 status=0
 : >"$work/table"
@@ -81,25 +96,38 @@ ratio, dumped_ratio = plain / xxd, dumped / xxd
 verdict = "" if ratio <= 1.3 and dumped_ratio <= 1.3 and peak <= 4096 else "  over target"
 print("%-18s %8d %10.2f %10.2f %10.2f %8.2f %8.2f %10d%s" % (sys.argv[2], size, plain, dumped, xxd, ratio, dumped_ratio, peak, verdict))
 with open(sys.argv[6], "a") as table:
-    table.write("%s %s %d %f %f\n" % (in_corpus, sys.argv[2], size, plain, dumped))
+    table.write("%s %s %d %f %f %f\n" % (in_corpus, sys.argv[2], size, plain, dumped, xxd))
 sys.exit(1 if verdict else 0)
 PY
 done
-/usr/bin/python3 - "$work/table" <<'PY' || status=1
-import sys
+/usr/bin/python3 - "$work/table" "$work/start_up.json" <<'PY' || status=1
+import json, sys
 rows = [line.split() for line in open(sys.argv[1])]
-corpus = sorted((int(r[2]), r[1], float(r[3]), float(r[4])) for r in rows if r[0] == "1")
+corpus = sorted((int(r[2]), r[1], float(r[3]), float(r[4]), float(r[5])) for r in rows if r[0] == "1")
+start = [r["median"] * 1000.0 for r in json.load(open(sys.argv[2]))["results"]]
 if len(corpus) < 2:
     sys.exit(0)
 small, large = corpus[0], corpus[-1]
+
+
+def spread(column, taken_off):
+    per_small = (small[column] - taken_off) / small[0]
+    per_large = (large[column] - taken_off) / large[0]
+    return per_small * 1e6, per_large * 1e6, max(per_small, per_large) / min(per_small, per_large)
+
+
+print("start-up: zdisasm %.2f ms, -d -a %.2f ms, xxd %.2f ms" % tuple(start))
 failed = False
-for mode, column in (("zdisasm", 2), ("-d -a", 3)):
-    per_small = small[column] / small[0]
-    per_large = large[column] / large[0]
-    spread = max(per_small, per_large) / min(per_small, per_large)
-    verdict = "" if spread <= 1.3 else "  over target"
+for mode, column, start_up in (("zdisasm", 2, start[0]), ("-d -a", 3, start[1])):
+    raw_small, raw_large, raw = spread(column, 0.0)
+    net_small, net_large, net = spread(column, start_up)
+    verdict = "" if net <= 1.3 else "  over target"
     failed = failed or bool(verdict)
-    print("per byte, %-8s %s %.1f ns, %s %.1f ns: %.2f x%s" % (mode, small[1], per_small * 1e6, large[1], per_large * 1e6, spread, verdict))
+    print("per byte, %-8s %s %.1f ns, %s %.1f ns: %.2f x raw; after start-up %.1f and %.1f ns: %.2f x%s"
+          % (mode, small[1], raw_small, large[1], raw_large, raw, net_small, net_large, net, verdict))
+_, _, xxd_raw = spread(4, 0.0)
+_, _, xxd_net = spread(4, start[2])
+print("per byte, xxd      %.2f x raw; after start-up %.2f x" % (xxd_raw, xxd_net))
 sys.exit(1 if failed else 0)
 PY
 exit $status
