@@ -199,6 +199,11 @@ namespace {
     if (!cache.line_placed || address < cache.line) {
         place = place_of(labels, address).place;
     }
+    // Whether the next line is past the label of the one before it follows no pattern a
+    // branch predictor can learn: that first step is taken without a jump. A second is rare.
+    if (place < labels.size()) {
+        place += labels[place].address < address ? 1 : 0;
+    }
     while (place < labels.size() && labels[place].address < address) {
         ++place;
     }
@@ -219,8 +224,8 @@ namespace {
     }
     const auto& labels = record->labels;
     size_t place = current_cache.line_placed ? current_cache.line_place : labels.size();
-    if (place < labels.size() && labels[place].address < address) {
-        ++place;
+    if (place < labels.size()) {
+        place += labels[place].address < address ? 1 : 0;
     }
     if (!(place < labels.size() && labels[place].address == address)) {
         place = last_at_or_before(labels, address);
