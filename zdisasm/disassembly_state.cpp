@@ -61,9 +61,17 @@ RoutineRecord* find_routine(uint32_t address)
 // The record of the current routine, looked up once per change of routine: the output
 // pass asks for it on every line. Any change to the list (which may move its records)
 // drops the remembered one.
+//
+// The listing asks whether each line has a label in ascending order, so it also keeps
+// its place among that routine's labels: the first label at or after the line asked
+// last. The next line moves it on by a step or none; a new routine, an address below
+// the last line and a label added (which may shift the places) make a search instead.
 struct CurrentRecordCache {
     RoutineRecord* record = nullptr;  // nullptr: look it up
     uint32_t address = 0;
+    bool line_placed = false;
+    uint32_t line = 0;
+    size_t line_place = 0;
 };
 
 CurrentRecordCache current_cache;
@@ -71,7 +79,7 @@ CurrentRecordCache current_cache;
 // Room for the labels of most routines, made at a routine's first label.
 constexpr size_t first_label_room = 8;
 
-RoutineRecord* current_record()
+[[gnu::always_inline]] inline RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
@@ -161,6 +169,13 @@ void note_label(uint32_t address)
         // Room for them at once spares the reallocations of growing one at a time.
         labels.reserve(first_label_room);
     }
+    current_cache.line_placed = false;
+    // Jumps and branches go forward more often than not: a new label is most often the
+    // highest yet.
+    if (labels.empty() || labels.back().address < address) {
+        labels.push_back(LabelRecord{address, 0});
+        return;
+    }
     const RecordPlace found = place_of(labels, address);
     if (!found.found) {
         labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(found.place), LabelRecord{address, 0});
@@ -169,28 +184,64 @@ void note_label(uint32_t address)
 
 namespace {
 
-// The label of the current routine at address or the nearest one below it; nullptr when
-// the routine has none. Out of line, so that label_number_at stays small enough to be
+// The label of the current routine at the line at address; nullptr when there is none.
+// Out of line, as target_label is, so that label_number_at stays small enough to be
 // inlined where the listing asks, each copy for its own value of insist.
-[[gnu::noinline]] const LabelRecord* nearest_label(uint32_t address)
+[[gnu::noinline]] const LabelRecord* line_label(uint32_t address)
+{
+    const RoutineRecord* record = current_record();
+    if (record == nullptr) {
+        return nullptr;
+    }
+    const auto& labels = record->labels;
+    CurrentRecordCache& cache = current_cache;
+    size_t place = cache.line_place;
+    if (!cache.line_placed || address < cache.line) {
+        place = place_of(labels, address).place;
+    }
+    // Whether the next line is past the label of the one before it follows no pattern a
+    // branch predictor can learn: that first step is taken without a jump. A second is rare.
+    if (place < labels.size()) {
+        place += labels[place].address < address ? 1 : 0;
+    }
+    while (place < labels.size() && labels[place].address < address) {
+        ++place;
+    }
+    cache.line_placed = true;
+    cache.line = address;
+    cache.line_place = place;
+    return place < labels.size() && labels[place].address == address ? &labels[place] : nullptr;
+}
+
+// The label of the current routine at address, an operand's or a branch's; nullptr when
+// there is none. It is most often the first label after its line: that one is tried
+// before a search.
+[[gnu::noinline]] const LabelRecord* target_label(uint32_t address)
 {
     const RoutineRecord* record = current_record();
     if (record == nullptr || record->labels.empty()) {
         return nullptr;
     }
-    return &record->labels[last_at_or_before(record->labels, address)];
+    const auto& labels = record->labels;
+    size_t place = current_cache.line_placed ? current_cache.line_place : labels.size();
+    if (place < labels.size()) {
+        place += labels[place].address < address ? 1 : 0;
+    }
+    if (!(place < labels.size() && labels[place].address == address)) {
+        place = last_at_or_before(labels, address);
+    }
+    return labels[place].address == address ? &labels[place] : nullptr;
 }
 
 }  // namespace
 
 int32_t label_number_at(uint32_t address, bool insist)
 {
-    const LabelRecord* label = nearest_label(address);
-    const bool found = label != nullptr && label->address == address;
-    if (insist && !found) {
+    const LabelRecord* label = insist ? target_label(address) : line_label(address);
+    if (insist && label == nullptr) {
         fatal("\nFatal: cannot find label!\n");
     }
-    return found ? label->number : 0;
+    return label != nullptr ? label->number : 0;
 }
 
 int32_t routine_number_at(uint32_t address, bool insist)

@@ -80,6 +80,67 @@ TEST(DisassemblyState, LineQuestionsSeeLabelsAddedAfterAnAnswer)
     EXPECT_EQ(label_number_at(0x640, false), 0);
 }
 
+TEST(DisassemblyState, LineAndTargetQuestionsInTheListingsOrderAndOutOfIt)
+{
+    StoryBuilder story = code_story(3);
+    zdisasm_test::ScanSession session(story, true);
+    // Routine 0x500 has three labels, 0x600 eight (0x608 to 0x640), 0x700 none.
+    note_routine(0x500);
+    for (uint32_t address : {0x530u, 0x510u, 0x520u}) {
+        note_label(address);
+    }
+    note_routine(0x600);
+    for (uint32_t address = 0x608; address <= 0x640; address += 8) {
+        note_label(address);
+    }
+    note_routine(0x700);
+    assign_numbers();
+    // In order: the routine whose header is listed (0 keeps the current one), the address,
+    // a line's question (false) or an operand's or branch's (true), and the label's number
+    // (-1: the look-up is fatal).
+    struct Question {
+        uint32_t routine;
+        uint32_t address;
+        bool insist;
+        int32_t number;
+    };
+    const Question questions[] = {
+        // Ascending lines before, on and between the labels, at the last one and past it;
+        // targets on the line, just after it, further on and behind it.
+        {0x500, 0x501, false, 0}, {0, 0x510, false, 1}, {0, 0x520, true, 2}, {0, 0x510, true, 1},
+        {0, 0x518, false, 0}, {0, 0x518, true, -1}, {0, 0x520, true, 2}, {0, 0x530, true, 3},
+        {0, 0x530, false, 3}, {0, 0x510, true, 1}, {0, 0x534, false, 0}, {0, 0x530, true, 3},
+        {0, 0x538, true, -1}, {0, 0x540, false, 0},
+        // The address goes back, past the label of the line before and further.
+        {0, 0x520, false, 2}, {0, 0x510, false, 1}, {0, 0x520, false, 2}, {0, 0x528, false, 0},
+        // Another routine, the one before left at its third label; and back and forth.
+        {0x600, 0x601, true, -1}, {0, 0x608, false, 1}, {0, 0x610, true, 2},
+        {0x500, 0x530, false, 3}, {0x600, 0x60C, false, 0}, {0, 0x610, false, 2},
+        // The last of eight labels, as many as the room made at a routine's first label:
+        // a look past it reads outside the block (caught by the sanitized build).
+        {0, 0x640, false, 8}, {0, 0x640, true, 8}, {0, 0x644, false, 0}, {0, 0x640, true, 8},
+        {0, 0x648, true, -1},
+        // A routine without labels, the one before left past its last label.
+        {0x700, 0x701, false, 0}, {0, 0x701, true, -1},
+        // The first routine again, from its header.
+        {0x500, 0x500, false, 0}, {0, 0x510, false, 1},
+    };
+    for (const Question& question : questions) {
+        SCOPED_TRACE(testing::Message() << std::hex << question.routine << " " << question.address << " "
+                                        << question.insist);
+        if (question.routine != 0) {
+            ASSERT_NE(routine_number_at(question.routine, true), 0);
+        }
+        if (question.number >= 0) {
+            EXPECT_EQ(label_number_at(question.address, question.insist), question.number);
+        } else {
+            FatalResult result = capture_run([&] { label_number_at(question.address, true); });
+            EXPECT_TRUE(result.failed);
+            EXPECT_EQ(result.err, "\nFatal: cannot find label!\n");
+        }
+    }
+}
+
 TEST(DisassemblyState, RoutineLookUpsOnEitherSideOfStretchBoundaries)
 {
     StoryBuilder story = code_story(3);
