@@ -75,8 +75,14 @@ void load_unicode_table()
         unicode_table.values[i] = resident_word(table + 1 + 2 * i);
 }
 
-// A listing is tens of thousands of lines: held, they go out 64 KB a write.
+// A listing is tens of thousands of lines: held, they go out 64 KB a write. The buffer
+// holds them and the line under way, and grows by doubling: in the 16-bit build, where no
+// block may pass 64 KB, they go out 16 KB a write, so that it stays within 32 KB.
+#ifdef SMALL_MEMORY_MODEL
+constexpr size_t held_output_bytes = 16384;
+#else
 constexpr size_t held_output_bytes = 65536;
+#endif
 
 // After a failed write nothing more goes to standard output: the failure is reported
 // once, and the fatal path's own flush writes nothing.

@@ -393,6 +393,13 @@ TEST(OutputFormatter, HeldLinesGoOutInOrderPastManyBlocks)
         flush_output();
     });
     EXPECT_EQ(out, expected);
+    // The held lines go out a block at a time, so the buffer stays within twice a block
+    // (64 KB, or 16 KB in the 16-bit build, where no allocation may pass 64 KB).
+#ifdef SMALL_MEMORY_MODEL
+    EXPECT_LE(formatter.buffer_size, size_t{32768});
+#else
+    EXPECT_LE(formatter.buffer_size, size_t{131072});
+#endif
 }
 
 TEST(OutputFormatter, TextWrittenUnwrappedFollowsTheHeldLines)

@@ -141,11 +141,12 @@ TEST(DisassemblyState, LineAndTargetQuestionsInTheListingsOrderAndOutOfIt)
     }
 }
 
-TEST(DisassemblyState, RoutineLookUpsOnEitherSideOfStretchBoundaries)
+TEST(DisassemblyState, RoutineLookUpsAmongNeighboursGapsAndAFarOne)
 {
     StoryBuilder story = code_story(3);
     zdisasm_test::ScanSession session(story, true);
-    // Routines on and around 512-byte boundaries, one stretch with none, and a far one.
+    // Routines two bytes apart, on and around 512-byte boundaries, a gap of several
+    // kilobytes, and a far one.
     const uint32_t routines[] = {0x3FE, 0x400, 0x402, 0x5FE, 0xA00, 0x8000};
     for (uint32_t address : routines) {
         note_routine(address);
