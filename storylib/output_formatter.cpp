@@ -584,6 +584,12 @@ void hold_output_lines()
     const bool terminal = isatty(fileno(stdout)) != 0;
 #endif
     formatter.hold_bytes = terminal ? 0 : held_output_bytes;
+    // Room for the held lines and the line under way from the start: grown by doubling,
+    // the buffer would be made afresh a dozen times on the way, each block new memory
+    // that costs a page fault a page as it is first written.
+    constexpr size_t line_room = 8192;
+    if (formatter.hold_bytes != 0 && formatter.buffer_size < formatter.hold_bytes + line_room)
+        grow_buffer(formatter.hold_bytes + line_room - formatter.used);
 }
 
 void flush_output()
