@@ -76,8 +76,9 @@ void load_unicode_table()
 }
 
 // A listing is tens of thousands of lines: held, they go out 64 KB a write. The buffer
-// holds them and the line under way, and grows by doubling: in the 16-bit build, where no
-// block may pass 64 KB, they go out 16 KB a write, so that it stays within 32 KB.
+// holds them and the line under way (hold_output_lines makes room for both at once, and
+// only a longer line doubles it): in the 16-bit build, where no block may pass 64 KB,
+// they go out 16 KB a write, so that it stays within 32 KB.
 #ifdef SMALL_MEMORY_MODEL
 constexpr size_t held_output_bytes = 16384;
 #else
