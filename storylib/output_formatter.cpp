@@ -277,7 +277,7 @@ size_t take_counted_lines(const LineSink& sink)
     const size_t length = sink.length;
     const size_t width = static_cast<size_t>(f.display_width);
     if (width == 0 || effective_indent() > 1 || f.column > f.display_width + 1 ||
-        std::min(sink.first_feed, length) > width + 1 - static_cast<size_t>(f.column) || sink.longest > width)
+        std::min(sink.first_feed, length) > width + 1 - static_cast<size_t>(f.column))
         return 0;
     size_t taken = length;
     size_t line_begin = length;
@@ -313,6 +313,13 @@ void drain_whole_sink()
     clear_line_sink();
     if (taken < length)
         print_plain_text(sink.text + taken, length - taken);
+}
+
+void drain_long_line()
+{
+    // Without wrapping no line is too long, and a message is not the formatter's.
+    if (formatter.display_width != 0 && !line_sink.message)
+        drain_whole_sink();
 }
 
 void sink_long_text(const char* text, size_t length)

@@ -35,12 +35,13 @@ struct LineSink {
     std::size_t length = 0;
     // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
     // that the formatter can take the lines whole without looking for them: where the
-    // first went (sizeof text for none), just past the last (0 for none), and the longest
-    // stretch up to one from the one before or from the start. Line feeds from elsewhere
-    // (decoded text, a %s or %c) are not counted: they only make the lines shorter.
+    // first went (sizeof text for none) and just past the last (0 for none). Every
+    // stretch up to one from the one before fits the display: a longer one goes to the
+    // formatter as it is counted, with all that waits before it. Line feeds from
+    // elsewhere (decoded text, a %s or %c) are not counted: they only make the lines
+    // shorter.
     std::size_t first_feed = sizeof text;
     std::size_t feeds_end = 0;
-    std::size_t longest = 0;
     // While a fatal message is made (fatal_format) every character goes into the sink as
     // it is, for standard error.
     bool message = false;
@@ -54,7 +55,6 @@ inline void clear_line_sink()
     line_sink.length = 0;
     line_sink.first_feed = sizeof line_sink.text;
     line_sink.feeds_end = 0;
-    line_sink.longest = 0;
 }
 
 // Hands what waits to the formatter.
@@ -90,13 +90,18 @@ template <std::size_t n>
     __builtin_memcpy(sink.text + sink.length, text, n);
     sink.length += length;
 }
+// Hands what waits to the formatter when wrapping (for a line longer than the display).
+void drain_long_line();
 // Counts the line feed `back` characters before the end of what the sink holds, just
 // appended in a piece that fitted the sink.
 [[gnu::always_inline]] inline void sink_counted_feed(std::size_t back)
 {
     LineSink& sink = line_sink;
     const std::size_t feed = sink.length - back;
-    sink.longest = std::max(sink.longest, feed - sink.feeds_end);
+    if (feed - sink.feeds_end > static_cast<std::size_t>(formatter.display_width)) [[unlikely]] {
+        drain_long_line();
+        return;
+    }
     sink.first_feed = std::min(sink.first_feed, feed);
     sink.feeds_end = feed + 1;
 }

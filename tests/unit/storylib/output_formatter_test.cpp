@@ -366,6 +366,20 @@ TEST(OutputFormatter, FormattedFatalMessageKeepsEveryCharacterForStandardError)
     EXPECT_EQ(capture_output([] { emit<"after\n">(); }), "after\n");
 }
 
+// A line of the message longer than the width is kept whole as well.
+TEST(OutputFormatter, FormattedFatalMessageKeepsLinesLongerThanTheWidth)
+{
+    Fresh f(10);
+    const std::string path(30, 'p');
+    FatalResult r = capture_run([&] {
+        emit<"written\n">();
+        fatal_format<"\nFatal: %s\nand after it\n">(path.c_str());
+    });
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.out, "written\n");
+    EXPECT_EQ(r.err, "\nFatal: " + path + "\nand after it\n");
+}
+
 // The tests capture standard output in a file, so the lines are held there.
 TEST(OutputFormatter, HeldLinesWaitForAFlushAndTheUnfinishedLineStays)
 {
@@ -465,6 +479,24 @@ TEST(OutputFormatter, LinesTakenWholeEndAndBreakAsAnyOther)
          "abc\n0123456789\n0123456789\n0\nz\n"},
         {"a later line one longer with a space to break at",
          [] { emit<"\n01234 6789x\n">(); }, "abc\n01234\n6789x\n"},
+        // A line longer than the width goes to the formatter as its line feed is counted:
+        // the lines before it and after it are still taken whole.
+        {"lines that fit around two longer ones, one after the other",
+         [] {
+             emit<"\n">();
+             emit<"0123\n">();
+             emit<"01234 6789x\n">();
+             emit<"%s\n">("0123456789ab");
+             emit<"5678\n">();
+             emit<"0123456789\n">();
+         },
+         "abc\n0123\n01234\n6789x\n0123456789\nab\n5678\n0123456789\n"},
+        {"a longer line with more of its literal after its line feed",
+         [] {
+             emit<"\n0123456789x\nab">();
+             emit<"c\n">();
+         },
+         "abc\n0123456789\nx\nabc\n"},
         // A line feed inside a %s is not counted: the line after it is measured from it.
         {"a line feed of a %s after the last counted one",
          [] {
