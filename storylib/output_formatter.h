@@ -35,11 +35,11 @@ struct LineSink {
     std::size_t length = 0;
     // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
     // that the formatter can take the lines whole without looking for them: where the
-    // first went (sizeof text for none) and just past the last (0 for none). Every
-    // stretch up to one from the one before fits the display: a longer one goes to the
-    // formatter as it is counted, with all that waits before it. Line feeds from
-    // elsewhere (decoded text, a %s or %c) are not counted: they only make the lines
-    // shorter.
+    // first went (sizeof text for none) and just past the last (0 for none). When the
+    // formatter wraps, every stretch up to one from the one before fits the display: a
+    // longer one goes to the formatter as it is counted, with all that waits before it.
+    // Line feeds from elsewhere (decoded text, a %s or %c) are not counted: they only
+    // make the lines shorter.
     std::size_t first_feed = sizeof text;
     std::size_t feeds_end = 0;
     // While a fatal message is made (fatal_format) every character goes into the sink as
