@@ -534,9 +534,12 @@ void put_char(int c)
             end_line(current_line_length());
     }
     if (f.line_start_pending) {
+        // A line starts at column 1, and the indentation leaves room for a character.
         f.line_start_pending = false;
-        for (int i = 1; i < effective_indent(); ++i)
-            put_char(' ');
+        const size_t spaces = static_cast<size_t>(std::max(effective_indent() - 1, 0));
+        std::memset(buffer_room(spaces), ' ', spaces);
+        f.used += spaces;
+        f.column += static_cast<int>(spaces);
     }
     append_char(static_cast<char>(c));
     ++f.column;

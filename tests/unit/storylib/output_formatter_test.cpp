@@ -128,6 +128,36 @@ TEST(OutputFormatter, PlainTextWrapsAsAnyText)
     }
 }
 
+// Whatever ends a line (its line feed or a break), a character on the next one starts
+// it at the indent column; a line with nothing on it stays empty.
+TEST(OutputFormatter, EveryLineAfterTheFirstStartsAtTheIndentColumn)
+{
+    struct Case {
+        const char* name;
+        void (*indented)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"line feeds and breaks", [] { emit<"one\ntwo three four\n">(); },
+         "Key:one\n    two\n    three\n    four\n"},
+        {"an empty line", [] { emit<"one\n\ntwo\n">(); }, "Key:one\n\n    two\n"},
+        // A tab takes the text through the formatter a character at a time.
+        {"text taken a character at a time", [] { emit<"%s">("one\ttwo\nthree four\n"); },
+         "Key:one two\n    three\n    four\n"},
+    };
+    for (const Case& c : cases) {
+        Fresh f(12);
+        EXPECT_EQ(capture_output([&] {
+                      emit<"Key:">();
+                      set_indent(true);  // column 5
+                      c.indented();
+                      set_indent(false);
+                  }),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(OutputFormatter, SpacesBeforeTheIndentColumnAreNoBreakPoints)
 {
     Fresh f(12);
