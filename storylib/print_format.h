@@ -470,6 +470,50 @@ inline void emit_text(const char (&text)[n], std::size_t length)
         piece_format_detail::append(text, length);
 }
 
+// Appends what printf would print for format with each of the count values in turn, the
+// format holding one conversion of a number (such as the "%02x " of every byte of an
+// instruction) and plain literals without line feeds: as many pieces a run as a run
+// holds, rather than a run each.
+template <PieceFormat format, typename Value>
+inline void emit_each(const Value* values, std::size_t count)
+{
+    using namespace piece_format_detail;
+    constexpr PieceConversion conversion = next_conversion(format, 0);
+    constexpr PieceConversion end = next_conversion(format, conversion.next);
+    static_assert(conversion.type == 'd' || conversion.type == 'i' || conversion.type == 'u' || conversion.type == 'x',
+                  "emit_each takes one conversion of a number");
+    static_assert(end.type == '\0', "emit_each takes one conversion");
+    constexpr auto plain = [](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const unsigned char c = static_cast<unsigned char>(format.text[i]);
+            if (c < 0x20 || c > 0x7E)
+                return false;
+        }
+        return true;
+    };
+    static_assert(plain(0, conversion.literal_end) && plain(conversion.next, end.literal_end),
+                  "emit_each takes plain literals without line feeds");
+    constexpr std::size_t before = conversion.literal_end;
+    constexpr std::size_t after = end.literal_end - conversion.next;
+    constexpr std::size_t piece = before + piece_bound<conversion, Value>() + after;
+    constexpr std::size_t per_run = run_capacity / piece;
+    static_assert(per_run >= 1, "a piece of emit_each fits a run");
+    while (count > 0) {
+        const std::size_t now = count < per_run ? count : per_run;
+        Run run;
+        char* p = open_run(run);
+        for (std::size_t i = 0; i < now; ++i) {
+            std::memcpy(p, format.text, before);
+            p = spell_number<conversion>(p + before, values[i]);
+            std::memcpy(p, format.text + conversion.next, after);
+            p += after;
+        }
+        close_run<per_run * piece>(run, p);
+        values += now;
+        count -= now;
+    }
+}
+
 // Appends to the line sink what printf would print for format and arguments.
 template <PieceFormat format, typename... Arguments>
 inline void emit(Arguments... arguments)

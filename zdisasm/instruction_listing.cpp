@@ -195,17 +195,17 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // The decoder has just read these bytes, so they are nearly always where one span
     // holds them all, and are read there in place.
     const StorySpan span = story_span(instruction.start);
+    uint8_t fetched[41];
+    const uint8_t* bytes = fetched;
     if (count > 0 && span_holds(span, instruction.start) && span_holds(span, instruction.start + count - 1)) {
-        const uint8_t* bytes = span.bytes + (instruction.start - span.first);
-        for (uint32_t i = 0; i < count; ++i) {
-            emit<"%02x ">(bytes[i]);
-        }
+        bytes = span.bytes + (instruction.start - span.first);
     } else {
         uint32_t address = instruction.start;
         for (uint32_t i = 0; i < count; ++i) {
-            emit<"%02x ">(fetch_byte(address));
+            fetched[i] = fetch_byte(address);
         }
     }
+    emit_each<"%02x ">(bytes, count);
     if (instruction.has_text) {
         emit<"...">();
         ++columns;

@@ -170,6 +170,51 @@ TEST(ListingPieces, SpecialCharactersAmongBoundedPieces)
     reset_formatter();
 }
 
+// emit_each spells its values as runs of several pieces: for any count, wherever the
+// sink's end falls among them, every value goes out once and in order, as printf would
+// spell it; while a message is made the sink keeps what fits.
+TEST(ListingPieces, EachValueGoesOutOnceInOrder)
+{
+    uint8_t bytes[41];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<uint8_t>(0x0F * i + 3);
+    const uint32_t numbers[] = {0, 7, 0x10000, 0xffffffff, 42};
+    for (size_t count = 0; count <= sizeof bytes; ++count) {
+        std::string spelt;
+        for (size_t i = 0; i < count; ++i) {
+            char piece[8];
+            std::snprintf(piece, sizeof piece, "%02x ", bytes[i]);
+            spelt += piece;
+        }
+        for (size_t room = 0; room <= 3 * sizeof bytes + 3; room += 7) {
+            SCOPED_TRACE(testing::Message() << count << " values, " << room << " characters of room");
+            const std::string filler(sizeof line_sink.text - room, '.');
+            reset_formatter();
+            set_width(0);
+            const std::string out = capture_output([&] {
+                emit<"%s">(filler.c_str());
+                emit_each<"%02x ">(bytes, count);
+                emit<"|\n">();
+                drain_line_sink();
+            });
+            EXPECT_EQ(out, filler + spelt + "|\n");
+
+            clear_line_sink();
+            line_sink.message = true;
+            emit<"%s">(filler.c_str());
+            emit_each<"%02x ">(bytes, count);
+            line_sink.message = false;
+            EXPECT_EQ(pending(), (filler + spelt).substr(0, sizeof line_sink.text));
+            clear_line_sink();
+        }
+    }
+    clear_line_sink();
+    emit_each<"[#%04x]">(numbers, std::size(numbers));
+    EXPECT_EQ(pending(), "[#0000][#0007][#10000][#ffffffff][#002a]");
+    clear_line_sink();
+    reset_formatter();
+}
+
 // A sized text is copied 8 bytes at a time whatever its length: each piece ends where its
 // own length says, also where the sink fills up in the middle of the pieces.
 TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
