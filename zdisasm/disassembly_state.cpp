@@ -1,5 +1,8 @@
 #include "disassembly_state.h"
 
+#include <algorithm>
+#include <span>
+
 #include "fatal.h"
 #include "opcode_table.h"
 #include "output_formatter.h"
@@ -9,6 +12,7 @@ ListingOptions listing_options;
 CodeScan code_scan;
 DictionaryBounds dictionary_bounds;
 std::vector<RoutineRecord> routine_list;
+std::vector<LabelRecord> label_list;
 std::vector<StringRecord> string_list;
 uint32_t text_end = 0;
 InformNameTables inform_tables{};
@@ -16,15 +20,15 @@ InformNameTables inform_tables{};
 namespace {
 
 // The place of the last record whose address is at or below key, in records ascending by
-// address; 0 when all of them lie above it, or there are none. The one search of every
-// list here. Its questions come in orders a branch predictor cannot learn (whether a line
+// address; 0 when all of them lie above it, or there are none. The search by address of
+// every list here. Its questions come in orders a branch predictor cannot learn (whether a line
 // has a label, the labels and routines of operands), so each step halves the stretch with
 // a conditional move instead of a jump, and for a list of a given length the loop runs
 // the same number of times whatever the key.
-template <typename Record>
-size_t last_at_or_before(const std::vector<Record>& records, uint32_t key)
+template <typename Records>
+size_t last_at_or_before(const Records& records, uint32_t key)
 {
-    const Record* base = records.data();
+    const auto* base = records.data();
     size_t count = records.size();
     while (count > 1) {
         const size_t half = count / 2;
@@ -41,8 +45,8 @@ struct RecordPlace {
     bool found;
 };
 
-template <typename Record>
-RecordPlace place_of(const std::vector<Record>& records, uint32_t address)
+template <typename Records>
+RecordPlace place_of(const Records& records, uint32_t address)
 {
     if (records.empty()) {
         return {0, false};
@@ -58,9 +62,33 @@ RoutineRecord* find_routine(uint32_t address)
     return found.found ? &routine_list[found.place] : nullptr;
 }
 
-// The record of the current routine, looked up once per change of routine: the output
-// pass asks for it on every line. Any change to the list (which may move its records)
-// drops the remembered one.
+// Where the labels of the routine at header address routine lie in label_list (where
+// they would go when it has none), and how many there are.
+struct LabelRange {
+    size_t first = 0;
+    size_t count = 0;
+};
+
+struct ByRoutine {
+    bool operator()(const LabelRecord& label, uint32_t routine) const { return label.routine < routine; }
+    bool operator()(uint32_t routine, const LabelRecord& label) const { return routine < label.routine; }
+};
+
+LabelRange label_range(uint32_t routine)
+{
+    // The walk goes up through the code: a routine it has just come to is past every
+    // routine with labels.
+    if (label_list.empty() || label_list.back().routine < routine) {
+        return {label_list.size(), 0};
+    }
+    const auto [first, last] = std::equal_range(label_list.begin(), label_list.end(), routine, ByRoutine{});
+    return {static_cast<size_t>(first - label_list.begin()), static_cast<size_t>(last - first)};
+}
+
+// The record of the current routine and the place of its labels, looked up once per
+// change of routine: the output pass asks for them on every line. Any change to the
+// routine list (which may move its records) drops the remembered ones; a label noted
+// for the current routine widens its range.
 //
 // The listing asks whether each line has a label in ascending order, so it also keeps
 // its place among that routine's labels: the first label at or after the line asked
@@ -69,6 +97,7 @@ RoutineRecord* find_routine(uint32_t address)
 struct CurrentRecordCache {
     RoutineRecord* record = nullptr;  // nullptr: look it up
     uint32_t address = 0;
+    LabelRange labels;
     bool line_placed = false;
     uint32_t line = 0;
     size_t line_place = 0;
@@ -76,18 +105,22 @@ struct CurrentRecordCache {
 
 CurrentRecordCache current_cache;
 
-// Room for the labels of most routines, made at a routine's first label.
-constexpr size_t first_label_room = 8;
-
 [[gnu::always_inline]] inline RoutineRecord* current_record()
 {
     if (!code_scan.has_current_routine) {
         return nullptr;
     }
     if (current_cache.record == nullptr || current_cache.address != code_scan.current_routine) {
-        current_cache = {find_routine(code_scan.current_routine), code_scan.current_routine};
+        const uint32_t address = code_scan.current_routine;
+        current_cache = {find_routine(address), address, label_range(address)};
     }
     return current_cache.record;
+}
+
+// The current routine's labels, once current_record has found it.
+std::span<const LabelRecord> current_labels()
+{
+    return {label_list.data() + current_cache.labels.first, current_cache.labels.count};
 }
 
 bool in_data_stretch(uint32_t address)
@@ -151,35 +184,35 @@ void note_routine(uint32_t address)
     const RecordPlace found = place_of(routine_list, address);
     if (!found.found) {
         routine_list.insert(routine_list.begin() + static_cast<std::ptrdiff_t>(found.place),
-                            RoutineRecord{address, 0, {}});
+                            RoutineRecord{address, 0});
     }
-    current_cache = {&routine_list[found.place], address};
+    current_cache = {&routine_list[found.place], address, label_range(address)};
     code_scan.has_current_routine = true;
     code_scan.current_routine = address;
 }
 
 void note_label(uint32_t address)
 {
-    RoutineRecord* record = current_record();
-    if (record == nullptr) {
+    if (current_record() == nullptr) {
         return;
     }
-    auto& labels = record->labels;
-    if (labels.empty()) {
-        // Room for them at once spares the reallocations of growing one at a time.
-        labels.reserve(first_label_room);
-    }
-    current_cache.line_placed = false;
+    const std::span<const LabelRecord> labels = current_labels();
+    size_t place = labels.size();
     // Jumps and branches go forward more often than not: a new label is most often the
-    // highest yet.
-    if (labels.empty() || labels.back().address < address) {
-        labels.push_back(LabelRecord{address, 0});
-        return;
+    // highest yet, and the current routine most often the last one, so that it goes at
+    // the end of the list.
+    if (!labels.empty() && labels.back().address >= address) {
+        const RecordPlace found = place_of(labels, address);
+        if (found.found) {
+            return;
+        }
+        place = found.place;
     }
-    const RecordPlace found = place_of(labels, address);
-    if (!found.found) {
-        labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(found.place), LabelRecord{address, 0});
-    }
+    LabelRange& range = current_cache.labels;
+    label_list.insert(label_list.begin() + static_cast<std::ptrdiff_t>(range.first + place),
+                      LabelRecord{code_scan.current_routine, address});
+    ++range.count;
+    current_cache.line_placed = false;
 }
 
 namespace {
@@ -189,11 +222,10 @@ namespace {
 // inlined where the listing asks, each copy for its own value of insist.
 [[gnu::noinline]] const LabelRecord* line_label(uint32_t address)
 {
-    const RoutineRecord* record = current_record();
-    if (record == nullptr) {
+    if (current_record() == nullptr) {
         return nullptr;
     }
-    const auto& labels = record->labels;
+    const std::span<const LabelRecord> labels = current_labels();
     CurrentRecordCache& cache = current_cache;
     size_t place = cache.line_place;
     if (!cache.line_placed || address < cache.line) {
@@ -218,11 +250,10 @@ namespace {
 // before a search.
 [[gnu::noinline]] const LabelRecord* target_label(uint32_t address)
 {
-    const RoutineRecord* record = current_record();
-    if (record == nullptr || record->labels.empty()) {
+    if (current_record() == nullptr || current_cache.labels.count == 0) {
         return nullptr;
     }
-    const auto& labels = record->labels;
+    const std::span<const LabelRecord> labels = current_labels();
     size_t place = current_cache.line_placed ? current_cache.line_place : labels.size();
     if (place < labels.size()) {
         place += labels[place].address < address ? 1 : 0;
@@ -241,7 +272,10 @@ int32_t label_number_at(uint32_t address, bool insist)
     if (insist && label == nullptr) {
         fatal("\nFatal: cannot find label!\n");
     }
-    return label != nullptr ? label->number : 0;
+    if (label == nullptr || current_cache.record->number == 0) {
+        return 0;
+    }
+    return static_cast<int32_t>(label - current_labels().data()) + 1;
 }
 
 int32_t routine_number_at(uint32_t address, bool insist)
@@ -269,10 +303,6 @@ void assign_numbers()
             continue;
         }
         routine.number = next_routine++;
-        int32_t next_label = 1;
-        for (LabelRecord& label : routine.labels) {
-            label.number = next_label++;
-        }
     }
 }
 
@@ -280,6 +310,7 @@ void discard_routines()
 {
     current_cache = CurrentRecordCache{};
     routine_list.clear();
+    label_list.clear();
     code_scan.has_current_routine = false;
     code_scan.current_routine = 0;
 }

@@ -49,15 +49,19 @@ struct DictionaryBounds {
     uint32_t entries_end = 0;
 };
 
-struct LabelRecord {
+struct RoutineRecord {
     uint32_t address;
     int32_t number;
 };
 
-struct RoutineRecord {
+// A jump target found in the walk of a routine, which lists it as a label: the labels of
+// all routines lie in one list, a routine's together and in order, so that noting one
+// costs no memory of its own. Its number is its place among its routine's labels, from 1;
+// 0 in a routine without a number.
+struct LabelRecord {
+    uint32_t routine;  // the routine's header address
     uint32_t address;
-    int32_t number;
-    std::vector<LabelRecord> labels;  // ascending by address
+    bool operator==(const LabelRecord&) const = default;
 };
 
 struct StringRecord {
@@ -69,6 +73,7 @@ extern ListingOptions listing_options;
 extern CodeScan code_scan;
 extern DictionaryBounds dictionary_bounds;
 extern std::vector<RoutineRecord> routine_list;  // ascending by address
+extern std::vector<LabelRecord> label_list;      // ascending by routine, then by address
 extern std::vector<StringRecord> string_list;    // ascending by address
 extern uint32_t text_end;
 // The story's own name tables in symbolic mode; all 0 otherwise.

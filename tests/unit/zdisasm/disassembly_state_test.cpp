@@ -37,10 +37,10 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     note_label(0x520);
     ASSERT_EQ(routine_list.size(), 2u);
     EXPECT_EQ(routine_list[0].address, 0x400u);
-    EXPECT_EQ(routine_list[0].labels.size(), 1u);
-    ASSERT_EQ(routine_list[1].labels.size(), 2u);
-    EXPECT_EQ(routine_list[1].labels[0].address, 0x510u);
-    EXPECT_EQ(routine_list[1].labels[1].address, 0x520u);
+    EXPECT_EQ(routine_list[1].address, 0x500u);
+    // The later routine's labels noted first, the earlier one's go before them.
+    const std::vector<LabelRecord> labels{{0x400, 0x520}, {0x500, 0x510}, {0x500, 0x520}};
+    EXPECT_EQ(label_list, labels);
     assign_numbers();
     EXPECT_EQ(routine_number_at(0x500, true), 2);
     EXPECT_EQ(label_number_at(0x520, false), 2);
@@ -116,8 +116,8 @@ TEST(DisassemblyState, LineAndTargetQuestionsInTheListingsOrderAndOutOfIt)
         // Another routine, the one before left at its third label; and back and forth.
         {0x600, 0x601, true, -1}, {0, 0x608, false, 1}, {0, 0x610, true, 2},
         {0x500, 0x530, false, 3}, {0x600, 0x60C, false, 0}, {0, 0x610, false, 2},
-        // The last of eight labels, as many as the room made at a routine's first label:
-        // a look past it reads outside the block (caught by the sanitized build).
+        // The last label of a routine followed by none: a look past it reads outside the
+        // list (caught by the sanitized build).
         {0, 0x640, false, 8}, {0, 0x640, true, 8}, {0, 0x644, false, 0}, {0, 0x640, true, 8},
         {0, 0x648, true, -1},
         // A routine without labels, the one before left past its last label.
@@ -196,6 +196,12 @@ TEST(DisassemblyState, LookUpsFindEveryRecordOfListsOfEveryLength)
         text_end = string_at(count);
         assign_numbers();
         ASSERT_EQ(routine_list.size(), count);
+        // Every routine's labels together and in order, the routines in order.
+        ASSERT_EQ(label_list.size(), count * count);
+        for (uint32_t i = 0; i < count * count; ++i) {
+            const uint32_t routine = routine_at(i / count);
+            ASSERT_EQ(label_list[i], (LabelRecord{routine, label_at(routine, i % count)})) << i;
+        }
         EXPECT_EQ(routine_number_at(routine_at(0) - 1, false), 0);
         EXPECT_EQ(string_number_at(string_at(0) - 1), 0);
         for (uint32_t i = 0; i < count; ++i) {
@@ -204,7 +210,6 @@ TEST(DisassemblyState, LookUpsFindEveryRecordOfListsOfEveryLength)
             EXPECT_EQ(string_number_at(string_at(i)), static_cast<int32_t>(i + 1));
             EXPECT_EQ(string_number_at(string_at(i) + 1), 0);
             ASSERT_EQ(routine_number_at(routine, true), static_cast<int32_t>(i + 1));
-            ASSERT_EQ(routine_list[i].labels.size(), count);
             EXPECT_EQ(label_number_at(routine, false), 0);
             for (uint32_t j = 0; j < count; ++j) {
                 EXPECT_EQ(label_number_at(label_at(routine, j), false), static_cast<int32_t>(j + 1));
@@ -221,8 +226,10 @@ TEST(DisassemblyState, RoutinesInsideTheDataStretchAreNotNumbered)
 {
     StoryBuilder story = code_story(3);
     zdisasm_test::ScanSession session(story, true);
+    // Each with a label of its own.
     for (uint32_t address : {0x560u, 0x500u, 0x520u}) {
         note_routine(address);
+        note_label(address + 8);
     }
     code_scan.data_start = 0x510;
     code_scan.data_end = 0x540;
@@ -230,6 +237,11 @@ TEST(DisassemblyState, RoutinesInsideTheDataStretchAreNotNumbered)
     EXPECT_EQ(routine_number_at(0x500, false), 1);
     EXPECT_EQ(routine_number_at(0x520, false), 0);
     EXPECT_EQ(routine_number_at(0x560, false), 2);
+    // The labels of the one in the data are found, without a number.
+    EXPECT_EQ(routine_number_at(0x520, true), 0);
+    EXPECT_EQ(label_number_at(0x528, true), 0);
+    EXPECT_EQ(routine_number_at(0x560, true), 2);
+    EXPECT_EQ(label_number_at(0x568, true), 1);
 }
 
 TEST(DisassemblyState, MissingLabelsAndRoutinesAreFatalWhenInsisting)

@@ -332,9 +332,8 @@ TEST(InstructionDecoder, LabelsAreNotedForTheCurrentRoutine)
     note_routine(code - 1);
     EXPECT_EQ(walk_instructions(), StepResult::body_complete);
     ASSERT_EQ(routine_list.size(), 1u);
-    ASSERT_EQ(routine_list[0].labels.size(), 2u);
-    EXPECT_EQ(routine_list[0].labels[0].address, code + 6);
-    EXPECT_EQ(routine_list[0].labels[1].address, code + 7);
+    const std::vector<LabelRecord> labels{{code - 1, code + 6}, {code - 1, code + 7}};
+    EXPECT_EQ(label_list, labels);
 }
 
 TEST(InstructionDecoder, BodyRunningOffTheEndOfTheStoryIsAReadError)
