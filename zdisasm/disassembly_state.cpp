@@ -21,10 +21,10 @@ namespace {
 
 // The place of the last record whose address is at or below key, in records ascending by
 // address; 0 when all of them lie above it, or there are none. The search by address of
-// every list here. Its questions come in orders a branch predictor cannot learn (whether a line
-// has a label, the labels and routines of operands), so each step halves the stretch with
-// a conditional move instead of a jump, and for a list of a given length the loop runs
-// the same number of times whatever the key.
+// every list here. Its questions come in orders a branch predictor cannot learn (whether
+// a line has a label, the labels and routines of operands), so each step halves the
+// stretch with a conditional move instead of a jump, and for a list of a given length
+// the loop runs the same number of times whatever the key.
 template <typename Records>
 size_t last_at_or_before(const Records& records, uint32_t key)
 {
