@@ -196,17 +196,17 @@ void note_label(uint32_t address)
     if (current_record() == nullptr) {
         return;
     }
+    // Jumps and branches go forward more often than not: a new label is most often the
+    // highest yet, or a few labels below it, so its place is sought from the end. (The
+    // current routine is most often the last one, and the label goes at the end of the
+    // list.)
     const std::span<const LabelRecord> labels = current_labels();
     size_t place = labels.size();
-    // Jumps and branches go forward more often than not: a new label is most often the
-    // highest yet, and the current routine most often the last one, so that it goes at
-    // the end of the list.
-    if (!labels.empty() && labels.back().address >= address) {
-        const RecordPlace found = place_of(labels, address);
-        if (found.found) {
-            return;
-        }
-        place = found.place;
+    while (place > 0 && labels[place - 1].address > address) {
+        --place;
+    }
+    if (place > 0 && labels[place - 1].address == address) {
+        return;
     }
     LabelRange& range = current_cache.labels;
     label_list.insert(label_list.begin() + static_cast<std::ptrdiff_t>(range.first + place),

@@ -30,20 +30,22 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     note_label(0x444);  // no current routine: nothing
     EXPECT_TRUE(routine_list.empty());
     note_routine(0x500);
-    note_label(0x520);
-    note_label(0x510);
-    note_label(0x520);
+    // Above the last, below it, again (the highest and one below), between two.
+    for (uint32_t address : {0x520u, 0x510u, 0x520u, 0x510u, 0x518u}) {
+        note_label(address);
+    }
     note_routine(0x400);
     note_label(0x520);
     ASSERT_EQ(routine_list.size(), 2u);
     EXPECT_EQ(routine_list[0].address, 0x400u);
     EXPECT_EQ(routine_list[1].address, 0x500u);
     // The later routine's labels noted first, the earlier one's go before them.
-    const std::vector<LabelRecord> labels{{0x400, 0x520}, {0x500, 0x510}, {0x500, 0x520}};
+    const std::vector<LabelRecord> labels{{0x400, 0x520}, {0x500, 0x510}, {0x500, 0x518}, {0x500, 0x520}};
     EXPECT_EQ(label_list, labels);
     assign_numbers();
     EXPECT_EQ(routine_number_at(0x500, true), 2);
-    EXPECT_EQ(label_number_at(0x520, false), 2);
+    EXPECT_EQ(label_number_at(0x518, false), 2);
+    EXPECT_EQ(label_number_at(0x520, false), 3);
     EXPECT_EQ(label_number_at(0x530, false), 0);
     EXPECT_EQ(routine_number_at(0x400, true), 1);
     EXPECT_EQ(label_number_at(0x520, false), 1);
