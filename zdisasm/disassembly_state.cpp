@@ -198,8 +198,8 @@ void note_label(uint32_t address)
     }
     // Jumps and branches go forward more often than not: a new label is most often the
     // highest yet, or a few labels below it, so its place is sought from the end; the
-    // search passes the labels that the insertion moves, and no others. (The current
-    // routine is most often the last one, and the label goes at the end of the list.)
+    // search passes only labels that the insertion moves anyway. (The current routine is
+    // most often the last one, and the label goes at the end of the list.)
     const std::span<const LabelRecord> labels = current_labels();
     size_t place = labels.size();
     while (place > 0 && labels[place - 1].address > address) {
