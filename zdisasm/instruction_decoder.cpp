@@ -153,30 +153,19 @@ template <bool analysis, bool recorded>
     }
 }
 
-// The operands of the fixed forms, whose count and types the opcode byte gives; and
-// those of a type byte or word, two bits a type from the most significant pair of the
-// 16 bits, up to the first omitted one. False when a check fails.
+// The operands, two bits a type from the most significant pair of 16 bits, up to the
+// first omitted one: for the fixed forms the opcode byte gives the types (the entry holds
+// them as a type byte would), otherwise a type byte or word that follows it. One loop for
+// every form. False when a check fails.
 template <bool analysis, bool recorded>
 [[gnu::always_inline]] inline bool take_operands(DecodedInstruction& instruction, const OpcodeEntry& entry,
                                                  uint32_t& pc, StorySpan& span)
 {
-    const auto first_type = static_cast<OperandType>(entry.fixed_types >> 6);
-    const auto second_type = static_cast<OperandType>((entry.fixed_types >> 4) & 3);
-    uint32_t types;
-    switch (entry.form) {
-    case OperandForm::two_fixed:
-        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, span) &&
-               take_operand<analysis, recorded>(instruction, entry, 1, second_type, pc, span);
-    case OperandForm::one_fixed:
-        return take_operand<analysis, recorded>(instruction, entry, 0, first_type, pc, span);
-    case OperandForm::none:
-        return true;
-    case OperandForm::type_word:
-        types = next_word(pc, span);
-        break;
-    default:
+    uint32_t types = uint32_t{entry.fixed_types} << 8 | 0xFF;
+    if (entry.form == OperandForm::type_byte) {
         types = uint32_t{next_byte(pc, span)} << 8 | 0xFF;
-        break;
+    } else if (entry.form == OperandForm::type_word) {
+        types = next_word(pc, span);
     }
     for (int index = 0; index < 8; ++index, types <<= 2) {
         const auto type = static_cast<OperandType>((types >> 14) & 3);
