@@ -76,24 +76,18 @@ struct ByRoutine {
 
 LabelRange label_range(uint32_t routine)
 {
-    // The walk goes up through the code: a routine it has just come to is past every
-    // routine with labels.
-    if (label_list.empty() || label_list.back().routine < routine) {
-        return {label_list.size(), 0};
-    }
     const auto [first, last] = std::equal_range(label_list.begin(), label_list.end(), routine, ByRoutine{});
     return {static_cast<size_t>(first - label_list.begin()), static_cast<size_t>(last - first)};
 }
 
 // The record of the current routine and the place of its labels, looked up once per
 // change of routine: the output pass asks for them on every line. Any change to the
-// routine list (which may move its records) drops the remembered ones; a label noted
-// for the current routine widens its range.
+// lists (which may move their records) drops the remembered ones.
 //
 // The listing asks whether each line has a label in ascending order, so it also keeps
 // its place among that routine's labels: the first label at or after the line asked
-// last. The next line moves it on by a step or none; a new routine, an address below
-// the last line and a label added (which may shift the places) make a search instead.
+// last. The next line moves it on by a step or none; a new routine and an address below
+// the last line make a search instead.
 struct CurrentRecordCache {
     RoutineRecord* record = nullptr;  // nullptr: look it up
     uint32_t address = 0;
@@ -104,6 +98,12 @@ struct CurrentRecordCache {
 };
 
 CurrentRecordCache current_cache;
+
+// Labels of a routine that lies before others with labels (the routine that an orphan
+// fragment carries on, say): taken into label_list when the numbers are given, so that a
+// walk through data, which meets such a fragment at every step, never moves the labels
+// of all the routines after it.
+std::vector<LabelRecord> late_labels;
 
 [[gnu::always_inline]] inline RoutineRecord* current_record()
 {
@@ -186,33 +186,34 @@ void note_routine(uint32_t address)
         routine_list.insert(routine_list.begin() + static_cast<std::ptrdiff_t>(found.place),
                             RoutineRecord{address, 0});
     }
-    current_cache = {&routine_list[found.place], address, label_range(address)};
+    current_cache = CurrentRecordCache{};
     code_scan.has_current_routine = true;
     code_scan.current_routine = address;
 }
 
 void note_label(uint32_t address)
 {
-    if (current_record() == nullptr) {
+    // The current routine always has a record: note_routine makes one, and
+    // routine_number_at makes current only a routine it finds.
+    if (!code_scan.has_current_routine) {
         return;
     }
-    // Jumps and branches go forward more often than not: a new label is most often the
-    // highest yet, or a few labels below it, so its place is sought from the end; the
-    // search passes only labels that the insertion moves anyway. (The current routine is
-    // most often the last one, and the label goes at the end of the list.)
-    const std::span<const LabelRecord> labels = current_labels();
-    size_t place = labels.size();
-    while (place > 0 && labels[place - 1].address > address) {
+    const LabelRecord label{code_scan.current_routine, address};
+    if (!label_list.empty() && label_list.back().routine > label.routine) {
+        late_labels.push_back(label);
+        return;
+    }
+    // The walk goes up through the code: the current routine's labels are the last of
+    // the list, and jumps and branches go forward more often than not, so that a new
+    // label is most often the highest yet, or a few labels below it. Its place is sought
+    // from the end, past only labels that the insertion moves anyway.
+    size_t place = label_list.size();
+    while (place > 0 && label < label_list[place - 1]) {
         --place;
     }
-    if (place > 0 && labels[place - 1].address == address) {
-        return;
+    if (place == 0 || label_list[place - 1] != label) {
+        label_list.insert(label_list.begin() + static_cast<std::ptrdiff_t>(place), label);
     }
-    LabelRange& range = current_cache.labels;
-    label_list.insert(label_list.begin() + static_cast<std::ptrdiff_t>(range.first + place),
-                      LabelRecord{code_scan.current_routine, address});
-    ++range.count;
-    current_cache.line_placed = false;
 }
 
 namespace {
@@ -296,6 +297,14 @@ int32_t routine_number_at(uint32_t address, bool insist)
 
 void assign_numbers()
 {
+    if (!late_labels.empty()) {
+        std::sort(late_labels.begin(), late_labels.end());
+        const auto middle = label_list.insert(label_list.end(), late_labels.begin(), late_labels.end());
+        std::inplace_merge(label_list.begin(), middle, label_list.end());
+        label_list.erase(std::unique(label_list.begin(), label_list.end()), label_list.end());
+        late_labels.clear();
+    }
+    current_cache = CurrentRecordCache{};
     int32_t next_routine = 1;
     for (RoutineRecord& routine : routine_list) {
         if (in_data_stretch(routine.address)) {
@@ -311,6 +320,7 @@ void discard_routines()
     current_cache = CurrentRecordCache{};
     routine_list.clear();
     label_list.clear();
+    late_labels.clear();
     code_scan.has_current_routine = false;
     code_scan.current_routine = 0;
 }

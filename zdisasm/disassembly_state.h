@@ -54,14 +54,15 @@ struct RoutineRecord {
     int32_t number;
 };
 
-// A jump target found in the walk of a routine, which lists it as a label: the labels of
+// A jump target found in the walk of a routine, which lists it as a label. The labels of
 // all routines lie in one list, a routine's together and in order, so that noting one
-// costs no memory of its own. Its number is its place among its routine's labels, from 1;
-// 0 in a routine without a number.
+// costs no memory of its own (those noted for a routine while routines after it have
+// labels join the list when the numbers are given). Then a label's number is its place
+// among its routine's labels, from 1; 0 in a routine without a number.
 struct LabelRecord {
     uint32_t routine;  // the routine's header address
     uint32_t address;
-    bool operator==(const LabelRecord&) const = default;
+    auto operator<=>(const LabelRecord&) const = default;
 };
 
 struct StringRecord {

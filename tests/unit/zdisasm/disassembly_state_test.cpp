@@ -39,10 +39,10 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     ASSERT_EQ(routine_list.size(), 2u);
     EXPECT_EQ(routine_list[0].address, 0x400u);
     EXPECT_EQ(routine_list[1].address, 0x500u);
+    assign_numbers();
     // The later routine's labels noted first, the earlier one's go before them.
     const std::vector<LabelRecord> labels{{0x400, 0x520}, {0x500, 0x510}, {0x500, 0x518}, {0x500, 0x520}};
     EXPECT_EQ(label_list, labels);
-    assign_numbers();
     EXPECT_EQ(routine_number_at(0x500, true), 2);
     EXPECT_EQ(label_number_at(0x518, false), 2);
     EXPECT_EQ(label_number_at(0x520, false), 3);
@@ -50,6 +50,32 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     EXPECT_EQ(routine_number_at(0x400, true), 1);
     EXPECT_EQ(label_number_at(0x520, false), 1);
     EXPECT_EQ(routine_number_at(0x444, false), 0);
+}
+
+TEST(DisassemblyState, LabelsOfARoutineMadeCurrentAgainGoInOnce)
+{
+    StoryBuilder story = code_story(3);
+    zdisasm_test::ScanSession session(story, true);
+    note_routine(0x500);
+    note_label(0x520);
+    note_label(0x510);
+    note_routine(0x600);
+    note_label(0x640);
+    // The first routine again, as an orphan fragment carries it on, with a routine after
+    // it that has labels: a label it has, one between, that one again, one above all.
+    note_routine(0x500);
+    for (uint32_t address : {0x520u, 0x518u, 0x518u, 0x530u}) {
+        note_label(address);
+    }
+    assign_numbers();
+    const std::vector<LabelRecord> labels{{0x500, 0x510}, {0x500, 0x518}, {0x500, 0x520}, {0x500, 0x530}, {0x600, 0x640}};
+    EXPECT_EQ(label_list, labels);
+    EXPECT_EQ(routine_number_at(0x500, true), 1);
+    EXPECT_EQ(label_number_at(0x518, false), 2);
+    EXPECT_EQ(label_number_at(0x530, true), 4);
+    EXPECT_EQ(routine_number_at(0x600, true), 2);
+    EXPECT_EQ(label_number_at(0x640, false), 1);
+    EXPECT_EQ(label_number_at(0x530, false), 0);
 }
 
 TEST(DisassemblyState, LineQuestionsSeeLabelsAddedAfterAnAnswer)

@@ -334,6 +334,7 @@ TEST(InstructionDecoder, LabelsAreNotedForTheCurrentRoutine)
     note_routine(code - 1);
     EXPECT_EQ(walk_instructions(), StepResult::body_complete);
     ASSERT_EQ(routine_list.size(), 1u);
+    assign_numbers();
     const std::vector<LabelRecord> labels{{code - 1, code + 6}, {code - 1, code + 7}};
     EXPECT_EQ(label_list, labels);
 }
