@@ -154,7 +154,7 @@ template <bool analysis, bool recorded>
 }
 
 // The operands, two bits a type from the most significant pair of 16 bits, up to the
-// first omitted one: for the fixed forms the opcode byte gives the types (the entry holds
+// first omitted one: for the fixed form the opcode byte gives the types (the entry holds
 // them as a type byte would), otherwise a type byte or word that follows it. One loop for
 // every form. False when a check fails.
 template <bool analysis, bool recorded>

@@ -298,19 +298,19 @@ void prepare_opcode_map(int version)
         } else if (byte <= 0x7F) {
             entry.instruction_class = InstructionClass::two_op;
             entry.number = static_cast<uint8_t>(byte & 0x1F);
-            entry.form = OperandForm::two_fixed;
+            entry.form = OperandForm::fixed;
             const uint8_t first = (byte & 0x40) ? variable : small_constant;
             const uint8_t second = (byte & 0x20) ? variable : small_constant;
             entry.fixed_types = static_cast<uint8_t>(first << 6 | second << 4 | 0x0F);
         } else if (byte <= 0xAF) {
             entry.instruction_class = InstructionClass::one_op;
             entry.number = static_cast<uint8_t>(byte & 0x0F);
-            entry.form = OperandForm::one_fixed;
+            entry.form = OperandForm::fixed;
             entry.fixed_types = static_cast<uint8_t>(((byte >> 4) & 3) << 6 | 0x3F);
         } else if (byte <= 0xBF) {
             entry.instruction_class = InstructionClass::zero_op;
             entry.number = static_cast<uint8_t>(byte & 0x0F);
-            entry.form = OperandForm::none;
+            entry.form = OperandForm::fixed;
             entry.fixed_types = 0xFF;
         } else {
             entry.instruction_class = InstructionClass::variable_form;

@@ -57,12 +57,10 @@ struct OpcodeInfo {
 
 // How the operands follow the opcode byte.
 enum class OperandForm : uint8_t {
-    two_fixed = 0,     // long form: two, their types in the opcode byte
-    one_fixed = 1,     // short form: one, its type in the opcode byte
-    none = 2,          // short form without operands
-    type_byte = 3,     // a byte of four types
-    type_word = 4,     // a word of eight types: the two calls with up to eight arguments
-    extended = 5,      // a second byte gives the extended opcode number, then a type byte
+    fixed = 0,      // long and short forms: none, one or two, their types in the opcode byte
+    type_byte = 1,  // a byte of four types
+    type_word = 2,  // a word of eight types: the two calls with up to eight arguments
+    extended = 3,   // a second byte gives the extended opcode number, then a type byte
 };
 
 // An entry's flags: what follows the operands, and the opcode's flow.
@@ -80,7 +78,7 @@ struct OpcodeEntry {
     InstructionClass instruction_class;
     uint8_t number;
     OperandForm form;
-    // For the fixed forms: the types as a type byte gives them, the first in the top two
+    // For the fixed form: the types as a type byte gives them, the first in the top two
     // bits.
     uint8_t fixed_types;
     uint8_t flags;  // entry_stores ... entry_illegal, from info
