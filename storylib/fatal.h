@@ -1,7 +1,6 @@
 // The one exit path for failures of zdisasm and zreport.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
 #include "output_formatter.h"
@@ -32,11 +31,10 @@ template <PieceFormat format, typename... Arguments>
     flush_output();
     line_sink.message = true;
     emit<format>(arguments...);
-    line_sink.message = false;
-    char message[sizeof line_sink.text + 1];
-    const std::size_t length = std::min(line_sink.length, sizeof line_sink.text);
-    std::memcpy(message, line_sink.text, length);
-    message[length] = '\0';
+    end_message();
+    char message[LineSink::capacity + 1];
+    std::memcpy(message, line_sink.text, line_sink.length);
+    message[line_sink.length] = '\0';
     clear_line_sink();
     fatal(message);
 }

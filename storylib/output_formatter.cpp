@@ -306,8 +306,14 @@ size_t take_counted_lines(const LineSink& sink)
 
 void drain_whole_sink()
 {
-    // Nothing appends to the sink while the formatter prints, so the text stays in place.
     LineSink& sink = line_sink;
+    if (sink.message) {
+        // A message is not the formatter's: the sink keeps what fits in its capacity, and
+        // drops what a piece spelt past it.
+        sink.length = std::min(sink.length, LineSink::capacity);
+        return;
+    }
+    // Nothing appends to the sink while the formatter prints, so the text stays in place.
     const size_t length = sink.length;
     const size_t taken = take_counted_lines(sink);
     clear_line_sink();
@@ -315,24 +321,34 @@ void drain_whole_sink()
         print_plain_text(sink.text + taken, length - taken);
 }
 
+namespace {
+
+// While a message is made: what fits of the text goes into the sink as it is.
+void keep_in_message(const char* text, size_t length)
+{
+    drain_whole_sink();
+    const size_t kept = std::min(LineSink::capacity - line_sink.length, length);
+    std::memcpy(line_sink.text + line_sink.length, text, kept);
+    line_sink.length += kept;
+}
+
+}  // namespace
+
 void drain_long_line()
 {
-    // Without wrapping no line is too long, and a message is not the formatter's.
-    if (formatter.display_width != 0 && !line_sink.message)
+    // Without wrapping no line is too long.
+    if (formatter.display_width != 0)
         drain_whole_sink();
 }
 
 void sink_long_text(const char* text, size_t length)
 {
     if (line_sink.message) {
-        // A message keeps what fits.
-        const size_t room = sizeof line_sink.text - line_sink.length;
-        std::memcpy(line_sink.text + line_sink.length, text, std::min(room, length));
-        line_sink.length += std::min(room, length);
+        keep_in_message(text, length);
         return;
     }
     drain_line_sink();
-    if (length > sizeof line_sink.text) {
+    if (length > LineSink::capacity) {
         print_plain_text(text, length);
         return;
     }
@@ -342,6 +358,11 @@ void sink_long_text(const char* text, size_t length)
 
 bool sink_special_char(int c)
 {
+    if (line_sink.message) {
+        const char byte = static_cast<char>(c);
+        keep_in_message(&byte, 1);
+        return true;
+    }
     drain_line_sink();
     if (formatter.display_width == 0) {
         // Without wrapping every character goes out as it is.
@@ -358,6 +379,10 @@ bool sink_special_char(int c)
 
 void print_text(const char* text, size_t length)
 {
+    if (line_sink.message) {
+        keep_in_message(text, length);
+        return;
+    }
     drain_line_sink();
     if (formatter.display_width == 0) {
         // Without wrapping the text goes out unchanged, character 0 included.

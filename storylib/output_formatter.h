@@ -31,19 +31,25 @@ extern bool inform_syntax;
 // It holds characters 0x20 to 0x7E and line feeds only: a character the formatter treats
 // specially goes to it directly, after what waits (sink_special_char).
 struct LineSink {
-    char text[2048];
+    // The sink holds at most capacity characters. The room after it is for the pieces of
+    // a message, which may be spelt past capacity (see message).
+    static constexpr std::size_t capacity = 2048;
+    char text[capacity + 128];
     std::size_t length = 0;
     // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
     // that the formatter can take the lines whole without looking for them: where the
-    // first went (sizeof text for none) and just past the last (0 for none). When the
+    // first went (capacity for none) and just past the last (0 for none). When the
     // formatter wraps, every stretch up to one from the one before fits the display: a
     // longer one goes to the formatter as it is counted, with all that waits before it.
     // Line feeds from elsewhere (decoded text, a %s or %c) are not counted: they only
     // make the lines shorter.
-    std::size_t first_feed = sizeof text;
+    std::size_t first_feed = capacity;
     std::size_t feeds_end = 0;
     // While a fatal message is made (fatal_format) every character goes into the sink as
-    // it is, for standard error.
+    // it is, for standard error, and nothing goes to the formatter: where the sink would
+    // be handed over (drain_whole_sink, sink_long_text, sink_special_char, print_text) it
+    // keeps what fits in its capacity instead and drops the rest, so that only those
+    // functions look at this.
     bool message = false;
 };
 
@@ -53,8 +59,16 @@ extern LineSink line_sink;
 inline void clear_line_sink()
 {
     line_sink.length = 0;
-    line_sink.first_feed = sizeof line_sink.text;
+    line_sink.first_feed = LineSink::capacity;
     line_sink.feeds_end = 0;
+}
+
+// The end of a message (fatal_format): the sink holds what fitted in its capacity, and
+// is the formatter's again.
+inline void end_message()
+{
+    line_sink.length = std::min(line_sink.length, LineSink::capacity);
+    line_sink.message = false;
 }
 
 // Hands what waits to the formatter.
@@ -70,7 +84,7 @@ void sink_long_text(const char* text, size_t length);
 [[gnu::always_inline]] inline void sink_text(const char* text, size_t length)
 {
     LineSink& sink = line_sink;
-    if (sink.length + length > sizeof sink.text) [[unlikely]] {
+    if (sink.length + length > LineSink::capacity) [[unlikely]] {
         sink_long_text(text, length);
         return;
     }
@@ -83,7 +97,7 @@ template <std::size_t n>
 [[gnu::always_inline]] inline void sink_sized_text(const char* text, size_t length)
 {
     LineSink& sink = line_sink;
-    if (sink.length + n > sizeof sink.text) [[unlikely]] {
+    if (sink.length + n > LineSink::capacity) [[unlikely]] {
         sink_long_text(text, length);
         return;
     }

@@ -121,33 +121,27 @@ namespace piece_format_detail {
 constexpr std::size_t run_capacity = 64;
 constexpr std::size_t run_slack = 48;
 
-// Where a run goes while a message is made: a message keeps what fits rather than
-// handing the sink over, as sink_long_text takes it.
-struct Run {
-    char spare[run_capacity + run_slack];
-};
+// What a run may write past the sink's length: the sink has this much room after its
+// capacity, for the runs spelt while a message is made (see drain_whole_sink).
+constexpr std::size_t run_room = run_capacity + run_slack;
+static_assert(sizeof line_sink.text - LineSink::capacity >= run_room, "room past the sink's capacity for a run");
 
-[[gnu::always_inline]] inline char* open_run(Run& run)
+// Where a run starts: the sink's end, once what waits has gone to the formatter when
+// the sink has no room for a whole run.
+[[gnu::always_inline]] inline char* open_run()
 {
     LineSink& sink = line_sink;
-    if (sink.length + sizeof run.spare > sizeof sink.text || sink.message) [[unlikely]] {
-        if (sink.message)
-            return run.spare;
+    if (sink.length + run_room > LineSink::capacity) [[unlikely]]
         drain_line_sink();
-    }
     return sink.text + sink.length;
 }
 
 // Ends a run of at most held characters (none open for 0) at p.
 template <std::size_t held>
-[[gnu::always_inline]] inline void close_run(Run& run, char* p)
+[[gnu::always_inline]] inline void close_run(char* p)
 {
-    if constexpr (held > 0) {
-        if (line_sink.message) [[unlikely]]
-            sink_long_text(run.spare, static_cast<std::size_t>(p - run.spare));
-        else
-            line_sink.length = static_cast<std::size_t>(p - line_sink.text);
-    }
+    if constexpr (held > 0)
+        line_sink.length = static_cast<std::size_t>(p - line_sink.text);
 }
 
 // The digits of magnitude in the given base, ending 24 characters into the buffer, so
@@ -325,7 +319,7 @@ inline void append_string(const char* text)
 {
     static_assert(!conversion.zeros && !conversion.long_argument, "%s takes no 0 flag and no l");
     const std::size_t length = std::strlen(text);
-    if (!line_sink.message && !all_plain(text, length)) [[unlikely]] {
+    if (!all_plain(text, length)) [[unlikely]] {
         // Spaces, then the text as the formatter takes it, then spaces.
         const std::size_t width = static_cast<std::size_t>(conversion.width);
         const std::size_t padding = width > length ? width - length : 0;
@@ -344,26 +338,26 @@ inline void append_string(const char* text)
 // The format from `from` on, after a run that ends at p and holds at most held
 // characters (none is open for 0).
 template <auto format, std::size_t from, std::size_t held, typename... Arguments>
-inline void append_from(Run& run, char* p, Arguments... arguments);
+inline void append_from(char* p, Arguments... arguments);
 
 // The conversion that starts the format at `from` (no literal text before it).
 template <auto format, std::size_t from, std::size_t held, typename First, typename... Rest>
-inline void append_argument(Run& run, char* p, First first, Rest... rest)
+inline void append_argument(char* p, First first, Rest... rest)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
     constexpr std::size_t bound = piece_bound<conversion, First>();
     if constexpr (bound == 0) {
         static_assert(std::is_convertible_v<First, const char*>, "%s takes a C string");
-        close_run<held>(run, p);
+        close_run<held>(p);
         append_string<conversion>(first);
-        append_from<format, conversion.next, 0>(run, p, rest...);
+        append_from<format, conversion.next, 0>(p, rest...);
     } else {
         // A run too full for the piece goes first.
         constexpr bool restart = held + bound > run_capacity;
         constexpr std::size_t before = restart ? 0 : held;
-        close_run<restart ? held : 0>(run, p);
+        close_run<restart ? held : 0>(p);
         if constexpr (restart || held == 0)
-            p = open_run(run);
+            p = open_run();
         if constexpr (conversion.type == 's') {
             static_assert(conversion.width == 0, "a sized text takes no width");
             std::memcpy(p, first.text, sizeof first.text);
@@ -373,24 +367,24 @@ inline void append_argument(Run& run, char* p, First first, Rest... rest)
             static_assert(conversion.width == 0 && !conversion.zeros && !conversion.long_argument,
                           "%c takes no width, no 0 flag and no l");
             const char c = static_cast<char>(static_cast<int>(first));
-            if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n' && !line_sink.message) [[unlikely]] {
+            if (static_cast<unsigned char>(c - 0x20) >= 0x5F && c != '\n') [[unlikely]] {
                 // A character the formatter treats specially, after what the run holds.
-                close_run<bound>(run, p);
+                close_run<bound>(p);
                 if (!sink_special_char(static_cast<unsigned char>(c)))
                     return;  // a character 0 ends the call's text
-                p = open_run(run);
+                p = open_run();
             } else {
                 *p++ = c;
             }
         } else {
             p = spell_number<conversion>(p, first);
         }
-        append_from<format, conversion.next, before + bound>(run, p, rest...);
+        append_from<format, conversion.next, before + bound>(p, rest...);
     }
 }
 
 template <auto format, std::size_t from, std::size_t held, typename... Arguments>
-inline void append_from(Run& run, char* p, Arguments... arguments)
+inline void append_from(char* p, Arguments... arguments)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
     constexpr std::size_t length = conversion.literal_end - from;
@@ -418,41 +412,38 @@ inline void append_from(Run& run, char* p, Arguments... arguments)
     constexpr std::size_t joined = (restart ? 0 : held) + length;
     constexpr std::size_t now = joins ? (back != 0 ? 0 : joined) : (length > 0 ? 0 : held);
     if constexpr (joins) {
-        close_run<restart ? held : 0>(run, p);
+        close_run<restart ? held : 0>(p);
         if constexpr (restart || held == 0)
-            p = open_run(run);
+            p = open_run();
         std::memcpy(p, format.text + from, length);
         p += length;
         if constexpr (back != 0) {
-            close_run<joined>(run, p);
+            close_run<joined>(p);
             sink_counted_feed(back);
         }
     } else if constexpr (length > 0) {
-        close_run<held>(run, p);
+        close_run<held>(p);
         if constexpr (plain) {
             append(format.text + from, length);
-            if constexpr (back != 0 && length <= sizeof line_sink.text)
+            if constexpr (back != 0 && length <= LineSink::capacity)
                 sink_counted_feed(back);
         } else {
-            if (line_sink.message)
-                append(format.text + from, length);
-            else
-                print_text(format.text + from, length);
+            print_text(format.text + from, length);
         }
     }
     if constexpr (conversion.type == '\0') {
         static_assert(sizeof...(Arguments) == 0, "more arguments than conversions");
-        close_run<now>(run, p);
+        close_run<now>(p);
     } else if constexpr (conversion.type == '%') {
         constexpr bool full = now + 1 > run_capacity;
-        close_run<full ? now : 0>(run, p);
+        close_run<full ? now : 0>(p);
         if constexpr (full || now == 0)
-            p = open_run(run);
+            p = open_run();
         *p++ = '%';
-        append_from<format, conversion.next, (full ? 0 : now) + 1>(run, p, arguments...);
+        append_from<format, conversion.next, (full ? 0 : now) + 1>(p, arguments...);
     } else {
         static_assert(sizeof...(Arguments) > 0, "fewer arguments than conversions");
-        append_argument<format, conversion.literal_end, now>(run, p, arguments...);
+        append_argument<format, conversion.literal_end, now>(p, arguments...);
     }
 }
 
@@ -500,15 +491,14 @@ inline void emit_each(const Value* values, std::size_t count)
     static_assert(per_run >= 1, "a piece of emit_each fits a run");
     while (count > 0) {
         const std::size_t now = count < per_run ? count : per_run;
-        Run run;
-        char* p = open_run(run);
+        char* p = open_run();
         for (std::size_t i = 0; i < now; ++i) {
             std::memcpy(p, format.text, before);
             p = spell_number<conversion>(p + before, values[i]);
             std::memcpy(p, format.text + conversion.next, after);
             p += after;
         }
-        close_run<per_run * piece>(run, p);
+        close_run<per_run * piece>(p);
         values += now;
         count -= now;
     }
@@ -518,6 +508,5 @@ inline void emit_each(const Value* values, std::size_t count)
 template <PieceFormat format, typename... Arguments>
 inline void emit(Arguments... arguments)
 {
-    piece_format_detail::Run run;
-    piece_format_detail::append_from<format, 0, 0>(run, nullptr, arguments...);
+    piece_format_detail::append_from<format, 0, 0>(nullptr, arguments...);
 }

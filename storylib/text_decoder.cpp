@@ -171,7 +171,7 @@ constexpr size_t word_room = 3 * step_text;
 
 void keep_room(size_t count = word_room)
 {
-    if (line_sink.length + count > sizeof line_sink.text)
+    if (line_sink.length + count > LineSink::capacity)
         flush_run();
 }
 

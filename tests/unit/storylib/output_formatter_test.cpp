@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fatal.h"
 #include "output_formatter.h"
@@ -410,6 +412,56 @@ TEST(OutputFormatter, FormattedFatalMessageKeepsLinesLongerThanTheWidth)
     EXPECT_EQ(r.err, "\nFatal: " + path + "\nand after it\n");
 }
 
+// A message longer than the line sink keeps its first LineSink::capacity characters,
+// wherever the end falls: in a string, in a number, on a character the formatter would
+// treat specially (a tab, an extra character, character 0). Standard error gets the
+// message up to a character 0 in what was kept.
+TEST(OutputFormatter, FormattedFatalMessageLongerThanTheSinkKeepsWhatFits)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string message;  // whole, before it is cut
+    };
+    const size_t capacity = LineSink::capacity;
+    const std::string nearly(capacity - 3, 'm');
+    const std::string beyond(capacity + 300, 'b');
+    const std::string tabbed = std::string(capacity - 2, 't') + "\t\x9b\tx";
+    const long least = -9223372036854775807l - 1;
+    std::string leasts;
+    for (int i = 0; i < 12; ++i)
+        leasts += "-9223372036854775808|";
+    const std::vector<Case> cases = {
+        {"numbers past the end, more than a run holds",
+         [&] {
+             fatal_format<"%s%ld|%ld|%ld|%ld|%ld|%ld|%ld|%ld|%ld|%ld|%ld|%ld|\n">(
+                 nearly.c_str(), least, least, least, least, least, least, least, least, least, least, least, least);
+         },
+         nearly + leasts + "\n"},
+        {"a number across the end", [&] { fatal_format<"%s%d|%c%04d\n">(nearly.c_str(), -12345, 'L', 7); },
+         nearly + "-12345|L0007\n"},
+        {"character 0 before the end", [&] { fatal_format<"%s%c%c%c%c|\n">(nearly.c_str(), 0x9b, 0, '\t', 'z'); },
+         nearly + "\x9b" + '\0' + "\tz|\n"},
+        {"extras and character 0 past the end",
+         [&] { fatal_format<"%s%c%c%c%c|\n">(nearly.c_str(), '\t', 0x9b, 0x9c, 0); }, nearly + "\t\x9b\x9c" + '\0' + "|\n"},
+        {"a string past the end", [&] { fatal_format<"\nFatal: %s (%d)\n">(beyond.c_str(), 5); },
+         "\nFatal: " + beyond + " (5)\n"},
+        {"special characters in a string across the end", [&] { fatal_format<"%s%s">(tabbed.c_str(), "end"); },
+         tabbed + "end"},
+        {"a literal with a tab across the end", [&] { fatal_format<"%s\tdone %02x\n">(nearly.c_str(), 0xabu); },
+         nearly + "\tdone ab\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh f(79);
+        FatalResult r = capture_run(c.call);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message.substr(0, capacity).c_str());
+        EXPECT_EQ(capture_output([] { emit<"after\n">(); }), "after\n");
+    }
+}
+
 // The tests capture standard output in a file, so the lines are held there.
 TEST(OutputFormatter, HeldLinesWaitForAFlushAndTheUnfinishedLineStays)
 {
@@ -563,7 +615,7 @@ TEST(OutputFormatter, LinesTakenWholeEndAndBreakAsAnyOther)
 TEST(OutputFormatter, LinesAcrossTheSinksEdge)
 {
     // Lines of 31 characters and a line feed fill all but 64 characters of the sink.
-    const size_t lines = sizeof line_sink.text / 32 - 2;
+    const size_t lines = LineSink::capacity / 32 - 2;
     const std::string short_line(31, 's');
     for (int shift = -2; shift <= 2; ++shift) {
         // The last line's line feed lands at the sink's end, shifted.
@@ -595,7 +647,7 @@ TEST(OutputFormatter, LinesAcrossTheSinksEdge)
     // each place in the last 80 characters of the sink.
     const std::string line(63, 'l');
     const std::string full_line = repeated("aaaa ", 16).substr(0, 79);
-    for (size_t start = sizeof line_sink.text - 80; start < sizeof line_sink.text; ++start) {
+    for (size_t start = LineSink::capacity - 80; start < LineSink::capacity; ++start) {
         Fresh f(79);
         const std::string before(start % 64, 'b');
         EXPECT_EQ(capture_output([&] {

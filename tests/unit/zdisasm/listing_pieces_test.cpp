@@ -97,10 +97,10 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     reset_formatter();
     set_width(0);
     std::string long_piece;
-    for (size_t i = 0; i < sizeof line_sink.text + 188; ++i)
+    for (size_t i = 0; i < LineSink::capacity + 188; ++i)
         long_piece.push_back(static_cast<char>('a' + i % 26));
     // Pieces of 6 characters, past the sink's size.
-    const int pieces = static_cast<int>(sizeof line_sink.text / 6 + 15);
+    const int pieces = static_cast<int>(LineSink::capacity / 6 + 15);
     std::string expected;
     const std::string out = capture_output([&] {
         for (int i = 0; i < pieces; ++i)
@@ -128,7 +128,7 @@ TEST(ListingPieces, PiecesMeetingTheSinksEnd)
     const std::string pieces = "L0042: ab (SP)+|123456789012 -7%\n";
     for (size_t room = 0; room <= 130; ++room) {
         SCOPED_TRACE(room);
-        const std::string filler(sizeof line_sink.text - room, '.');
+        const std::string filler(LineSink::capacity - room, '.');
         reset_formatter();
         set_width(0);
         const std::string out = capture_output([&] {
@@ -142,8 +142,8 @@ TEST(ListingPieces, PiecesMeetingTheSinksEnd)
         line_sink.message = true;
         emit<"%s">(filler.c_str());
         emit<"%c%04d: %02x %s|%ld %d%%\n">('L', 42, 0xabu, SizedText("(SP)+"), 123456789012l, -7);
-        line_sink.message = false;
-        EXPECT_EQ(pending(), (filler + pieces).substr(0, sizeof line_sink.text));
+        end_message();
+        EXPECT_EQ(pending(), (filler + pieces).substr(0, LineSink::capacity));
         clear_line_sink();
     }
     reset_formatter();
@@ -188,7 +188,7 @@ TEST(ListingPieces, EachValueGoesOutOnceInOrder)
         }
         for (size_t room = 0; room <= 3 * sizeof bytes + 3; room += 7) {
             SCOPED_TRACE(testing::Message() << count << " values, " << room << " characters of room");
-            const std::string filler(sizeof line_sink.text - room, '.');
+            const std::string filler(LineSink::capacity - room, '.');
             reset_formatter();
             set_width(0);
             const std::string out = capture_output([&] {
@@ -203,8 +203,8 @@ TEST(ListingPieces, EachValueGoesOutOnceInOrder)
             line_sink.message = true;
             emit<"%s">(filler.c_str());
             emit_each<"%02x ">(bytes, count);
-            line_sink.message = false;
-            EXPECT_EQ(pending(), (filler + spelt).substr(0, sizeof line_sink.text));
+            end_message();
+            EXPECT_EQ(pending(), (filler + spelt).substr(0, LineSink::capacity));
             clear_line_sink();
         }
     }
@@ -225,11 +225,11 @@ TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
     std::string expected;
     const std::string out = capture_output([&] {
         // About 5 characters a piece, past the sink's size.
-        for (size_t i = 0; i < sizeof line_sink.text / 4; ++i) {
+        for (size_t i = 0; i < LineSink::capacity / 4; ++i) {
             const SizedText& text = texts[i % std::size(texts)];
             emit<"%s|">(text);
             expected.append(text.text, text.length).push_back('|');
-            ASSERT_LE(line_sink.length, sizeof line_sink.text);
+            ASSERT_LE(line_sink.length, LineSink::capacity);
         }
         emit<"\n">();
         drain_line_sink();
