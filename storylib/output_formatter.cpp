@@ -562,9 +562,12 @@ void put_char(int c)
         // A line starts at column 1, and the indentation leaves room for a character.
         f.line_start_pending = false;
         const size_t spaces = static_cast<size_t>(std::max(effective_indent() - 1, 0));
-        std::memset(buffer_room(spaces), ' ', spaces);
-        f.used += spaces;
-        f.column += static_cast<int>(spaces);
+        // No indentation sets nothing (a formatter that has printed nothing has no buffer).
+        if (spaces > 0) {
+            std::memset(buffer_room(spaces), ' ', spaces);
+            f.used += spaces;
+            f.column += static_cast<int>(spaces);
+        }
     }
     append_char(static_cast<char>(c));
     ++f.column;
