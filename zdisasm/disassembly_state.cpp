@@ -62,42 +62,39 @@ RoutineRecord* find_routine(uint32_t address)
     return found.found ? &routine_list[found.place] : nullptr;
 }
 
-// Where the labels of the routine at header address routine lie in label_list (where
-// they would go when it has none), and how many there are.
-struct LabelRange {
-    size_t first = 0;
-    size_t count = 0;
-};
-
+// The labels of the routine at header address routine, in label_list (empty when it
+// has none).
 struct ByRoutine {
     bool operator()(const LabelRecord& label, uint32_t routine) const { return label.routine < routine; }
     bool operator()(uint32_t routine, const LabelRecord& label) const { return routine < label.routine; }
 };
 
-LabelRange label_range(uint32_t routine)
+std::span<const LabelRecord> labels_of(uint32_t routine)
 {
     const auto [first, last] = std::equal_range(label_list.begin(), label_list.end(), routine, ByRoutine{});
-    return {static_cast<size_t>(first - label_list.begin()), static_cast<size_t>(last - first)};
+    return {label_list.data() + (first - label_list.begin()), static_cast<size_t>(last - first)};
 }
 
-// The record of the current routine and the place of its labels, looked up once per
-// change of routine: the output pass asks for them on every line. Any change to the
-// lists (which may move their records) drops the remembered ones.
+// The current routine's number and labels, looked up once per change of routine: the
+// output pass asks about them on every line. The numbers are asked for once they are
+// given, and assign_numbers, like any change to the routines, drops them.
 //
 // The listing asks whether each line has a label in ascending order, so it also keeps
-// its place among that routine's labels: the first label at or after the line asked
-// last. The next line moves it on by a step or none; a new routine and an address below
-// the last line make a search instead.
-struct CurrentRecordCache {
-    RoutineRecord* record = nullptr;  // nullptr: look it up
+// a cursor among the routine's labels: next_place is the first label after those of the
+// lines asked so far, and no line from low up to next, that label's address, has one.
+// Such a line costs one comparison; the line at next moves the cursor past its label,
+// and an address below low makes a search.
+struct CurrentRoutine {
+    bool known = false;
     uint32_t address = 0;
-    LabelRange labels;
-    bool line_placed = false;
-    uint32_t line = 0;
-    size_t line_place = 0;
+    int32_t number = 0;
+    std::span<const LabelRecord> labels;
+    uint32_t low = 0;          // 1 past the label before next_place; 0 when there is none
+    uint32_t next = 0;         // next_place's address; UINT32_MAX when it is past the last
+    size_t next_place = 0;
 };
 
-CurrentRecordCache current_cache;
+CurrentRoutine current;
 
 // Labels of a routine that lies before others with labels (the routine that an orphan
 // fragment carries on, say): taken into label_list when the numbers are given, so that a
@@ -105,22 +102,38 @@ CurrentRecordCache current_cache;
 // of all the routines after it.
 std::vector<LabelRecord> late_labels;
 
-[[gnu::always_inline]] inline RoutineRecord* current_record()
+bool is_current()
 {
-    if (!code_scan.has_current_routine) {
-        return nullptr;
-    }
-    if (current_cache.record == nullptr || current_cache.address != code_scan.current_routine) {
-        const uint32_t address = code_scan.current_routine;
-        current_cache = {find_routine(address), address, label_range(address)};
-    }
-    return current_cache.record;
+    return current.known && code_scan.has_current_routine && current.address == code_scan.current_routine;
 }
 
-// The current routine's labels, once current_record has found it.
-std::span<const LabelRecord> current_labels()
+// Whether there is a current routine with a record; looks it up when it has changed,
+// the cursor before every line.
+bool find_current()
 {
-    return {label_list.data() + current_cache.labels.first, current_cache.labels.count};
+    if (is_current()) {
+        return true;
+    }
+    current = CurrentRoutine{};
+    if (!code_scan.has_current_routine) {
+        return false;
+    }
+    const uint32_t address = code_scan.current_routine;
+    const RoutineRecord* record = find_routine(address);
+    if (record == nullptr) {
+        return false;
+    }
+    current.known = true;
+    current.address = address;
+    current.number = record->number;
+    current.labels = labels_of(address);
+    return true;
+}
+
+// The number of the current routine's label at place.
+int32_t label_number(size_t place)
+{
+    return current.number == 0 ? 0 : static_cast<int32_t>(place) + 1;
 }
 
 bool in_data_stretch(uint32_t address)
@@ -186,7 +199,7 @@ void note_routine(uint32_t address)
         routine_list.insert(routine_list.begin() + static_cast<std::ptrdiff_t>(found.place),
                             RoutineRecord{address, 0});
     }
-    current_cache = CurrentRecordCache{};
+    current = CurrentRoutine{};
     code_scan.has_current_routine = true;
     code_scan.current_routine = address;
 }
@@ -218,65 +231,67 @@ void note_label(uint32_t address)
 
 namespace {
 
-// The label of the current routine at the line at address; nullptr when there is none.
-// Out of line, as target_label is, so that label_number_at stays small enough to be
-// inlined where the listing asks, each copy for its own value of insist.
-[[gnu::noinline]] const LabelRecord* line_label(uint32_t address)
+// The number of the current routine's label at the line at address; 0 when there is
+// none. Out of line, as target_label_number is, so that label_number_at stays small
+// enough to be inlined where the listing asks, each copy for its own value of insist.
+[[gnu::noinline]] int32_t line_label_number(uint32_t address)
 {
-    if (current_record() == nullptr) {
-        return nullptr;
+    size_t place = current.next_place;
+    if (!is_current() || address < current.low) {
+        if (!find_current()) {
+            return 0;
+        }
+        place = place_of(current.labels, address).place;
     }
-    const std::span<const LabelRecord> labels = current_labels();
-    CurrentRecordCache& cache = current_cache;
-    size_t place = cache.line_place;
-    if (!cache.line_placed || address < cache.line) {
-        place = place_of(labels, address).place;
-    }
-    // Whether the next line is past the label of the one before it follows no pattern a
-    // branch predictor can learn: that first step is taken without a jump. A second is rare.
-    if (place < labels.size()) {
-        place += labels[place].address < address ? 1 : 0;
-    }
+    const std::span<const LabelRecord> labels = current.labels;
     while (place < labels.size() && labels[place].address < address) {
         ++place;
     }
-    cache.line_placed = true;
-    cache.line = address;
-    cache.line_place = place;
-    return place < labels.size() && labels[place].address == address ? &labels[place] : nullptr;
+    int32_t number = 0;
+    if (place < labels.size() && labels[place].address == address) {
+        number = label_number(place);
+        ++place;
+    }
+    current.next_place = place;
+    current.low = place > 0 ? labels[place - 1].address + 1 : 0;
+    current.next = place < labels.size() ? labels[place].address : UINT32_MAX;
+    return number;
 }
 
-// The label of the current routine at address, an operand's or a branch's; nullptr when
-// there is none. It is most often the first label after its line: that one is tried
-// before a search.
-[[gnu::noinline]] const LabelRecord* target_label(uint32_t address)
+// The number of the current routine's label at address, an operand's or a branch's;
+// fatal when there is none. It is most often one of the first two labels after its
+// line, at the cursor: they are tried before a search.
+[[gnu::noinline]] int32_t target_label_number(uint32_t address)
 {
-    if (current_record() == nullptr || current_cache.labels.count == 0) {
-        return nullptr;
+    if (find_current()) {
+        const std::span<const LabelRecord> labels = current.labels;
+        size_t place = current.next_place;
+        if (place < labels.size()) {
+            place += labels[place].address < address ? 1 : 0;
+        }
+        if (!(place < labels.size() && labels[place].address == address)) {
+            place = last_at_or_before(labels, address);
+        }
+        if (place < labels.size() && labels[place].address == address) {
+            return label_number(place);
+        }
     }
-    const std::span<const LabelRecord> labels = current_labels();
-    size_t place = current_cache.line_placed ? current_cache.line_place : labels.size();
-    if (place < labels.size()) {
-        place += labels[place].address < address ? 1 : 0;
-    }
-    if (!(place < labels.size() && labels[place].address == address)) {
-        place = last_at_or_before(labels, address);
-    }
-    return labels[place].address == address ? &labels[place] : nullptr;
+    fatal("\nFatal: cannot find label!\n");
 }
 
 }  // namespace
 
 int32_t label_number_at(uint32_t address, bool insist)
 {
-    const LabelRecord* label = insist ? target_label(address) : line_label(address);
-    if (insist && label == nullptr) {
-        fatal("\nFatal: cannot find label!\n");
+    if (insist) {
+        return target_label_number(address);
     }
-    if (label == nullptr || current_cache.record->number == 0) {
+    // Without a current routine every answer is 0, so the cursor is trusted whenever it
+    // was made for the routine at code_scan.current_routine.
+    if (current.address == code_scan.current_routine && address - current.low < current.next - current.low) {
         return 0;
     }
-    return static_cast<int32_t>(label - current_labels().data()) + 1;
+    return line_label_number(address);
 }
 
 int32_t routine_number_at(uint32_t address, bool insist)
@@ -304,7 +319,7 @@ void assign_numbers()
         label_list.erase(std::unique(label_list.begin(), label_list.end()), label_list.end());
         late_labels.clear();
     }
-    current_cache = CurrentRecordCache{};
+    current = CurrentRoutine{};
     int32_t next_routine = 1;
     for (RoutineRecord& routine : routine_list) {
         if (in_data_stretch(routine.address)) {
@@ -317,7 +332,7 @@ void assign_numbers()
 
 void discard_routines()
 {
-    current_cache = CurrentRecordCache{};
+    current = CurrentRoutine{};
     routine_list.clear();
     label_list.clear();
     late_labels.clear();
