@@ -108,7 +108,7 @@ bool is_current()
 }
 
 // Whether there is a current routine with a record; looks it up when it has changed,
-// the cursor before every line.
+// with the cursor before its first label.
 bool find_current()
 {
     if (is_current()) {

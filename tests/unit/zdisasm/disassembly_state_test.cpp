@@ -34,6 +34,9 @@ TEST(DisassemblyState, LabelsBelongToTheirRoutine)
     for (uint32_t address : {0x520u, 0x510u, 0x520u, 0x510u, 0x518u}) {
         note_label(address);
     }
+    // Each once, in order, before any label of an earlier routine joins them.
+    const std::vector<LabelRecord> first_labels{{0x500, 0x510}, {0x500, 0x518}, {0x500, 0x520}};
+    EXPECT_EQ(label_list, first_labels);
     note_routine(0x400);
     note_label(0x520);
     ASSERT_EQ(routine_list.size(), 2u);
@@ -247,6 +250,33 @@ TEST(DisassemblyState, LookUpsFindEveryRecordOfListsOfEveryLength)
         }
         EXPECT_EQ(routine_number_at(routine_at(count), false), 0);
         EXPECT_EQ(routine_number_at(0xFFFFFFFF, false), 0);
+        // The listing's order in each routine, made current afresh: lines two labels
+        // apart, each past a label it was not asked about, with the label after each as
+        // a target; back to the header, then every address to past the last label, one
+        // line a byte (as an orphan fragment carries the routine on at higher addresses
+        // still); then lines going down.
+        const auto number_of_line = [&](uint32_t routine, uint32_t address) {
+            const uint32_t offset = address - label_at(routine, 0);
+            return address >= label_at(routine, 0) && offset % 4 == 0 && offset / 4 < count
+                       ? static_cast<int32_t>(offset / 4 + 1)
+                       : 0;
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t routine = routine_at(i);
+            ASSERT_EQ(routine_number_at(routine, true), static_cast<int32_t>(i + 1));
+            for (uint32_t j = 1; j < count; j += 2) {
+                EXPECT_EQ(label_number_at(label_at(routine, j) + 1, false), 0);
+                if (j + 1 < count) {
+                    EXPECT_EQ(label_number_at(label_at(routine, j + 1), true), static_cast<int32_t>(j + 2));
+                }
+            }
+            for (uint32_t address = routine; address <= label_at(routine, count) + 2; ++address) {
+                ASSERT_EQ(label_number_at(address, false), number_of_line(routine, address)) << std::hex << address;
+            }
+            for (uint32_t address = label_at(routine, count); address >= routine; address -= 2) {
+                ASSERT_EQ(label_number_at(address, false), number_of_line(routine, address)) << std::hex << address;
+            }
+        }
     }
 }
 
