@@ -286,8 +286,9 @@ int32_t label_number_at(uint32_t address, bool insist)
     if (insist) {
         return target_label_number(address);
     }
-    // Without a current routine every answer is 0, so the cursor is trusted whenever it
-    // was made for the routine at code_scan.current_routine.
+    // A cursor dropped or not yet placed holds no line, and without a current routine
+    // every answer is 0: the cursor is trusted whenever its routine's address is that
+    // of code_scan.current_routine.
     if (current.address == code_scan.current_routine && address - current.low < current.next - current.low) {
         return 0;
     }
