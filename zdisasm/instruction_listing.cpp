@@ -29,11 +29,6 @@ void warn(const char* message)
     std::fputs(message, stderr);
 }
 
-void print_stack_operand()
-{
-    emit<"%s">(syntax().stack_operand);
-}
-
 void print_string_number(int32_t number)
 {
     emit<"%c%03d">(syntax().string_letter, number);
@@ -114,6 +109,55 @@ bool print_named(const NamedValue (&names)[n], int value)
     }
     emit<"%s">(name);
     return true;
+}
+
+// A variable as the syntax spells it without names: the stack (as an operand), a local
+// (1 to 15) or a global, at most 8 characters. Made afresh whenever the syntax changes,
+// so that a name is one copy with no branch on the variable.
+struct VariableSpelling {
+    char text[8];
+    size_t length;
+};
+
+const VariableSpelling* variable_spellings()
+{
+    static VariableSpelling spellings[256];
+    static const ListingSyntax* spelt_for = nullptr;
+    const ListingSyntax& spelling = syntax();
+    if (spelt_for != &spelling) [[unlikely]] {
+        spelt_for = &spelling;
+        static constexpr char digits[] = "0123456789abcdef";
+        spellings[0] = {{}, spelling.stack_operand.length};
+        std::memcpy(spellings[0].text, spelling.stack_operand.text, sizeof spellings[0].text);
+        // Local 1 is number 0.
+        static constexpr SizedText hex_locals[] = {"00", "01", "02", "03", "04", "05", "06", "07",
+                                                   "08", "09", "0a", "0b", "0c", "0d", "0e"};
+        static constexpr SizedText decimal_locals[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                                       "8", "9", "10", "11", "12", "13", "14"};
+        const SizedText& prefix = spelling.local_prefix;
+        for (uint32_t local = 0; local < 15; ++local) {
+            const SizedText& number = spelling.decimal_locals ? decimal_locals[local] : hex_locals[local];
+            VariableSpelling& spelt = spellings[local + 1];
+            spelt.length = std::min(prefix.length + number.length, sizeof spelt.text);
+            std::memcpy(spelt.text, prefix.text, prefix.length);
+            std::memcpy(spelt.text + prefix.length, number.text, spelt.length - prefix.length);
+        }
+        for (uint32_t global = 0; global < 240; ++global) {
+            spellings[global + 16] = {{spelling.global_letter, digits[global >> 4], digits[global & 15]}, 3};
+        }
+    }
+    return spellings;
+}
+
+// The name a debug file gives a local of the routine, or a global's name from a debug
+// file or (with -s) from the story; false where there is none.
+[[gnu::noinline, gnu::cold]] bool print_source_variable_name(uint32_t variable)
+{
+    if (variable >= 1 && variable <= 15) {
+        return code_scan.debug_routine != nullptr && print_local_name(variable);
+    }
+    // A debug file's names come without -s: they are the names the source gave.
+    return variable > 15 && (listing_options.symbolic || debug_file.loaded) && print_global_name(variable - 16);
 }
 
 }  // namespace
@@ -254,11 +298,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         break;
     }
     case OperandKind::variable:
-        if (value == 0) {
-            print_stack_operand();
-        } else {
-            print_variable_name(value);
-        }
+        print_variable_name(value);
         break;
     case OperandKind::number:
         print_constant(value, small);
@@ -338,11 +378,7 @@ void spell_operand(const DecodedInstruction& instruction, int index)
         break;
     case OperandKind::indirect_variable:
         emit<"[">();
-        if (value == 0) {
-            print_stack_operand();
-        } else {
-            print_variable_name(value);
-        }
+        print_variable_name(value);
         emit<"]">();
         break;
     case OperandKind::property:
@@ -391,24 +427,13 @@ void spell_branch(const DecodedInstruction& instruction)
 
 void print_variable_name(uint32_t variable)
 {
-    if (variable >= 1 && variable <= 15) {
-        if (code_scan.debug_routine != nullptr && print_local_name(variable)) [[unlikely]] {
-            return;
-        }
-        if (syntax().decimal_locals) {
-            emit<"%s%d">(syntax().local_prefix, static_cast<int>(variable - 1));
-        } else {
-            emit<"%s%02x">(syntax().local_prefix, static_cast<unsigned>(variable - 1));
-        }
-        return;
-    }
-    // A debug file's names come without -s: they are the names the source gave.
-    if (listing_options.symbolic || debug_file.loaded) {
-        if (print_global_name(variable - 16)) {
+    if (code_scan.debug_routine != nullptr || listing_options.symbolic || debug_file.loaded) [[unlikely]] {
+        if (print_source_variable_name(variable)) {
             return;
         }
     }
-    emit<"%c%02x">(syntax().global_letter, static_cast<unsigned>(variable - 16));
+    const VariableSpelling& spelling = variable_spellings()[variable & 0xFF];
+    emit_text(spelling.text, spelling.length);
 }
 
 void print_constant(uint16_t value, bool small_constant)

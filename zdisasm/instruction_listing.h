@@ -21,6 +21,7 @@ void spell_operand(const DecodedInstruction& instruction, int index);
 void spell_store(uint8_t variable);
 void spell_branch(const DecodedInstruction& instruction);
 
+// A variable as an operand: 0 for the stack (popped), 1 to 15 a local, a global above.
 void print_variable_name(uint32_t variable);
 void print_constant(uint16_t value, bool small_constant);
 bool print_object_short_name(uint32_t object_number);
