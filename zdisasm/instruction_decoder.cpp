@@ -11,8 +11,22 @@ namespace {
 // The code is read through a span of the story (story_file.h), which the decoder keeps
 // from one byte to the next and takes afresh wherever it no longer holds the byte: past
 // its end, or after anything (the decoder itself, the listing) has read a page into the
-// cache. code_scan.pc follows a byte read outside it, as fetch_byte leaves it, should the
-// read be fatal.
+// cache. A span is emptied where a page may have been read since it was taken (at the
+// start of each instruction, and after widen_extent), so that a byte only checks its
+// address. code_scan.pc follows a byte read outside it, as fetch_byte leaves it, should
+// the read be fatal.
+[[gnu::always_inline]] inline void empty_if_stale(StorySpan& span)
+{
+    if (span.page_reads != story.page_reads) {
+        span.length = 0;
+    }
+}
+
+[[gnu::always_inline]] inline bool holds(const StorySpan& span, uint32_t address)
+{
+    return address - span.first < span.length;
+}
+
 uint8_t next_byte_outside(uint32_t at, StorySpan& span)
 {
     code_scan.pc = at;
@@ -24,7 +38,7 @@ uint8_t next_byte_outside(uint32_t at, StorySpan& span)
 [[gnu::always_inline]] inline uint8_t next_byte(uint32_t& pc, StorySpan& span)
 {
     const uint32_t at = pc++;
-    if (span_holds(span, at)) {
+    if (holds(span, at)) {
         return span.bytes[at - span.first];
     }
     return next_byte_outside(at, span);
@@ -41,7 +55,7 @@ uint8_t next_byte_outside(uint32_t at, StorySpan& span)
 [[gnu::always_inline]] inline void skip_text(uint32_t& pc, StorySpan& span)
 {
     for (;;) {
-        if (span_holds(span, pc)) {
+        if (holds(span, pc)) {
             // The whole words left in the span.
             uint32_t offset = pc - span.first;
             const uint32_t last = span.length - 1;
@@ -135,6 +149,7 @@ template <bool analysis, bool recorded>
     case OperandKind::routine:
         code_scan.pc = pc;
         widen_extent(value);
+        empty_if_stale(span);
         return true;
     default: {  // a label
         const int64_t target = int64_t{pc} + static_cast<int16_t>(value) - 2;
@@ -262,6 +277,7 @@ template <bool analysis, bool recorded>
         instruction.end = 0;
         instruction.start = pc;
     }
+    empty_if_stale(span);
     const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, span)];
     if (entry->flags & entry_illegal) {
         if (entry->form == OperandForm::extended) {

@@ -282,6 +282,46 @@ TEST(InstructionDecoder, CallsWidenTheExtentEvenWhenTheBodyFailsLater)
     EXPECT_EQ(code_scan.low, 0x3E0u);
 }
 
+// A call's routine header is read to widen the extent in the middle of the instruction,
+// and that read may refill the very node of the page cache that holds the code. Here the
+// code is in page 11, the last page preloaded (pages 2 to 11, with one node free): the
+// first call reads page 12 into the free node; the calls after it read pages 10 down to 2
+// and page 12 again, all in the cache, which leaves the code's node the least recently
+// used; the last call reads page 13 into that node. Its argument and store bytes must
+// still be read from the code (page 13 is all zeros there).
+TEST(InstructionDecoder, CodeIsReadAfreshAfterACallReadsItsHeader)
+{
+    constexpr uint32_t body = 0x1600;
+    const std::vector<uint32_t> headers = {0x1800, 0x1400, 0x1200, 0x1000, 0xE00, 0xC00,
+                                           0xA00,  0x800,  0x600,  0x400,  0x1900, 0x1A00};
+    StoryBuilder story = code_story(3, 0x2000);
+    std::vector<uint8_t> bytes;
+    for (uint32_t header : headers) {
+        // CALL header/2, #05 -> G00: large constant, small constant (type byte 0x1F).
+        story.set_byte(header, 0);
+        const uint16_t packed = static_cast<uint16_t>(header / 2);
+        bytes.insert(bytes.end(), {0xE0, 0x1F, static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed), 0x05, 0x10});
+    }
+    bytes.push_back(0xB0);  // RTRUE
+    story.set_bytes(body, bytes);
+    story.finish();
+    ScanSession session(story, true, 0, 0, body);
+    code_scan.code_region_start = 0x400;
+    DecodedInstruction instruction;
+    StorySpan span;
+    for (uint32_t header : headers) {
+        SCOPED_TRACE(header);
+        ASSERT_EQ(decode_instruction(instruction, span), StepResult::next_instruction);
+        ASSERT_EQ(instruction.operand_count, 2);
+        EXPECT_EQ(instruction.operands[0].value, header / 2);
+        EXPECT_EQ(instruction.operands[1].value, 5);
+        EXPECT_EQ(instruction.store_variable, 0x10);
+    }
+    EXPECT_EQ(code_scan.pc, body + 6 * headers.size());
+    EXPECT_EQ(code_scan.high, 0x1A00u);
+    EXPECT_EQ(code_scan.low, 0x400u);
+}
+
 TEST(InstructionDecoder, CallsDoNotWidenToNonHeadersOrOutsideTheRegion)
 {
     StoryBuilder story = code_story(3);
