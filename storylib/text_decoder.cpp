@@ -67,8 +67,8 @@ struct alignas(32) ZCode {
 };
 
 struct CodeTable {
-    uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
     std::array<ZCode, 3 * phases * 32> codes{};  // by 32 times the state plus the Z-character
+    uint32_t story_load = 0;  // the story.loads it was built for; 0 for none
 };
 
 CodeTable code_table;
@@ -263,10 +263,11 @@ void take_abbreviation_entry(Decoding& d, unsigned z, const Limits& limits)
         d.count += expand_abbreviation(entry, string);
 }
 
-// Every code that is not a step. Kept out of the loop over the string, so that the loop
-// keeps its few variables in registers.
+// Every code that is not a step, on the decoding as it stands; returns the decoding
+// after it. Kept out of the loop over the string, and taking and giving the decoding by
+// value, so that the loop keeps its few variables in registers.
 template <bool limited>
-__attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, unsigned z, const Limits& limits)
+__attribute__((noinline)) Decoding take_other_code(Decoding d, const ZCode& code, unsigned z, const Limits& limits)
 {
     switch (code.action) {
     case ZAction::step:
@@ -293,29 +294,42 @@ __attribute__((noinline)) void take_other_code(Decoding& d, const ZCode& code, u
         break;
     }
     keep_room();
+    return d;
 }
 
-// One Z-character, by the rules of the story's version; false once the budget is spent.
+// The three Z-characters of a word, by the rules of the story's version; false once the
+// budget is spent. Steps are written at p, the sink's end, which is stored only around
+// the codes that are not steps and at the end of the word: a step's characters could
+// otherwise be taken to change the sink's length, to be read again for the next.
 template <bool limited>
-[[gnu::always_inline]] inline bool take_zchar(Decoding& d, unsigned z, const Limits& limits)
+[[gnu::always_inline]] inline bool take_word(Decoding& d, uint16_t word, const Limits& limits)
 {
-    if constexpr (limited) {
-        if (*limits.budget <= 0)
-            return false;
+    LineSink& sink = line_sink;
+    char* p = sink.text + sink.length;
+    for (int shift = 10; shift >= 0; shift -= 5) {
+        const size_t z = word >> shift & 0x1Fu;
+        if constexpr (limited) {
+            if (*limits.budget <= 0) {
+                sink.length = static_cast<size_t>(p - sink.text);
+                return false;
+            }
+        }
+        const ZCode& code = code_table.codes[32 * size_t{d.state} + z];
+        if (code.action == ZAction::step || (!limited && code.action == ZAction::known_abbreviation)) [[likely]] {
+            // Written whether it prints or not: the sink has room for the rest of the word.
+            __builtin_memcpy(p, code.text, step_text);
+            p += code.prints;
+            d.count += code.counts;
+            if constexpr (limited)
+                *limits.budget -= code.prints;
+            d.state = code.next;
+        } else {
+            sink.length = static_cast<size_t>(p - sink.text);
+            d = take_other_code<limited>(d, code, z, limits);
+            p = sink.text + sink.length;
+        }
     }
-    const ZCode& code = code_table.codes[32 * d.state + z];
-    if (code.action == ZAction::step || (!limited && code.action == ZAction::known_abbreviation)) [[likely]] {
-        // Written whether it prints or not: the sink has room for the rest of the word.
-        LineSink& sink = line_sink;
-        __builtin_memcpy(sink.text + sink.length, code.text, step_text);
-        sink.length += code.prints;
-        d.count += code.counts;
-        if constexpr (limited)
-            *limits.budget -= code.prints;
-        d.state = code.next;
-        return true;
-    }
-    take_other_code<limited>(d, code, z, limits);
+    sink.length = static_cast<size_t>(p - sink.text);
     return true;
 }
 
@@ -348,8 +362,7 @@ int decode_at_depth(uint32_t& address, int depth, int* budget, uint32_t max_word
     for (uint32_t words = 1;; ++words) {
         keep_room();
         const uint16_t word = read_word(span, address);
-        if (!take_zchar<limited>(d, word >> 10 & 0x1Fu, limits) || !take_zchar<limited>(d, word >> 5 & 0x1Fu, limits) ||
-            !take_zchar<limited>(d, word & 0x1Fu, limits) || (word & 0x8000) || words == max_words)
+        if (!take_word<limited>(d, word, limits) || (word & 0x8000) || words == max_words)
             return d.count;
     }
 }
