@@ -245,9 +245,7 @@ inline char* spell_number(char* p, Argument argument)
             uint32_t rest = static_cast<uint32_t>(magnitude);
             int i = width;
             for (; i >= 2; i -= 2) {
-                const char* pair = digit_pairs<base>.text + 2 * (rest % (base * base));
-                p[i - 2] = pair[0];
-                p[i - 1] = pair[1];
+                std::memcpy(p + i - 2, digit_pairs<base>.text + 2 * (rest % (base * base)), 2);
                 rest /= base * base;
             }
             if (i == 1)
