@@ -90,6 +90,44 @@ TEST(ListingPieces, EachFormatPrintsWhatPrintfPrints)
     clear_line_sink();
 }
 
+// Fixed widths are spelt two digits at a time from a table of pairs (an odd width
+// starts with one digit): every value that fits, in every width the listing uses, has
+// each of its digits in place, the digit of each place worked out on its own.
+TEST(ListingPieces, FixedWidthsSpellEveryValueThatFits)
+{
+    auto expected = [](unsigned value, unsigned base, int width) {
+        std::string digits(static_cast<size_t>(width), '?');
+        for (int place = width - 1; place >= 0; --place, value /= base)
+            digits[static_cast<size_t>(place)] = "0123456789abcdef"[value % base];
+        return digits;
+    };
+    struct Width {
+        const char* format;
+        void (*call)(unsigned);
+        unsigned base;
+        int width;
+        unsigned values;  // base to the power of width
+    };
+    const Width widths[] = {
+        {"%02x", [](unsigned v) { emit<"%02x">(v); }, 16, 2, 0x100},
+        {"%04x", [](unsigned v) { emit<"%04x">(v); }, 16, 4, 0x10000},
+        {"%03d", [](unsigned v) { emit<"%03d">(static_cast<int>(v)); }, 10, 3, 1000},
+        {"%04d", [](unsigned v) { emit<"%04d">(static_cast<int>(v)); }, 10, 4, 10000},
+        {"%05d", [](unsigned v) { emit<"%05d">(static_cast<int>(v)); }, 10, 5, 100000},
+    };
+    for (const Width& w : widths) {
+        for (unsigned v = 0; v < w.values; ++v) {
+            clear_line_sink();
+            w.call(v);
+            if (pending() != expected(v, w.base, w.width)) {
+                ADD_FAILURE() << w.format << " of " << v << " printed " << pending();
+                break;
+            }
+        }
+    }
+    clear_line_sink();
+}
+
 // A line that grows past the line sink is handed over in parts, and a single piece
 // longer than the sink goes out on its own, with nothing lost or reordered either way.
 TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
