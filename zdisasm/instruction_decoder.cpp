@@ -279,6 +279,9 @@ template <bool analysis, bool recorded>
     }
     empty_if_stale(span);
     const OpcodeEntry* entry = &opcode_map.by_byte[next_byte(pc, span)];
+    if constexpr (recorded) {
+        instruction.span = span;
+    }
     if (entry->flags & entry_illegal) {
         if (entry->form == OperandForm::extended) {
             entry = &opcode_map.by_extended_number[next_byte(pc, span) & 0x3F];

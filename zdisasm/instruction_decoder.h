@@ -47,6 +47,10 @@ struct DecodedInstruction {
     bool has_text = false;
     uint32_t text_start = 0;
     uint32_t end = 0;  // the address after the instruction
+    // The span the decoder read the opcode byte through: the listing reads the
+    // instruction's bytes there in place, as long as span_holds says it still holds them
+    // (no page has been read since).
+    StorySpan span;
 };
 
 // Reads the instruction at code_scan.pc into the record and leaves pc after it. In the

@@ -236,9 +236,9 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // At most 41 columns of bytes (an instruction has 23 at most).
     const uint32_t count = bytes_end > instruction.start ? std::min(bytes_end - instruction.start, 41u) : 0;
     int columns = static_cast<int>(count);
-    // The decoder has just read these bytes, so they are nearly always where one span
-    // holds them all, and are read there in place.
-    const StorySpan span = story_span(instruction.start);
+    // The decoder has just read these bytes, so they are nearly always where the span it
+    // read the opcode through holds them all, and are read there in place.
+    const StorySpan& span = instruction.span;
     uint8_t fetched[41];
     const uint8_t* bytes = fetched;
     if (count > 0 && span_holds(span, instruction.start) && span_holds(span, instruction.start + count - 1)) {
