@@ -239,10 +239,11 @@ void print_instruction_hex(const DecodedInstruction& instruction)
     // The decoder has just read these bytes, so they are nearly always where the span it
     // read the opcode through holds them all, and are read there in place.
     const StorySpan& span = instruction.span;
+    const uint32_t offset = instruction.start - span.first;
     uint8_t fetched[41];
     const uint8_t* bytes = fetched;
-    if (count > 0 && span_holds(span, instruction.start) && span_holds(span, instruction.start + count - 1)) {
-        bytes = span.bytes + (instruction.start - span.first);
+    if (span_holds(span, instruction.start) && count <= span.length - offset) {
+        bytes = span.bytes + offset;
     } else {
         uint32_t address = instruction.start;
         for (uint32_t i = 0; i < count; ++i) {

@@ -285,25 +285,69 @@ TEST(InstructionListing, HexColumns)
 // The bytes of -d are read where the code's page holds them; an instruction that runs
 // past the page's end (the code lies above the resident part, in pages of 0x200 bytes)
 // is read byte by byte. JZ #00 [TRUE] RFALSE (4 bytes) after NEW_LINEs, at the page's
-// end, across it by one, three and no byte, and at the next page's start.
+// end, across it by one, three and no byte, and at the next page's start; PRINT "hi",
+// whose text runs past the page's end, or starts the next page, after its opcode byte.
 TEST(InstructionListing, HexColumnsAcrossAPageEnd)
 {
     const std::string new_line = "       bb                      NEW_LINE        \n";
-    const std::string jz = "       90 00 80 00             JZ              #00 [TRUE] RFALSE\n";
     const std::string rtrue = "       b0                      RTRUE           \n";
-    for (uint32_t jz_at : {0x5FCu, 0x5FDu, 0x5FFu, 0x600u}) {
-        SCOPED_TRACE(jz_at);
-        std::vector<uint8_t> bytes(jz_at - code, 0xBB);
-        bytes.insert(bytes.end(), {0x90, 0x00, 0x80, 0x00, 0xB0});
-        StoryBuilder story = code_story(3);
-        story.set_bytes(code, bytes);
-        std::string expected;
-        for (uint32_t i = code; i < jz_at; ++i) {
-            expected += new_line;
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::string listed;
+        std::vector<uint32_t> places;
+    } cases[] = {
+        {{0x90, 0x00, 0x80, 0x00},
+         "       90 00 80 00             JZ              #00 [TRUE] RFALSE\n",
+         {0x5FC, 0x5FD, 0x5FF, 0x600}},
+        {{0xB2, 0xB5, 0xC5}, "       b2 ...                  PRINT           \"hi\"\n", {0x5FE, 0x5FF}},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t at : c.places) {
+            SCOPED_TRACE(c.listed + std::to_string(at));
+            std::vector<uint8_t> bytes(at - code, 0xBB);
+            bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+            bytes.push_back(0xB0);
+            StoryBuilder story = code_story(3);
+            story.set_bytes(code, bytes);
+            std::string expected;
+            for (uint32_t i = code; i < at; ++i) {
+                expected += new_line;
+            }
+            expected += c.listed + rtrue;
+            EXPECT_EQ(list_body(story, 15, hex).out, expected);
         }
-        expected += jz + rtrue;
-        EXPECT_EQ(list_body(story, 15, hex).out, expected);
     }
+}
+
+// The record keeps the span the decoder read the instruction through, and its bytes are
+// read there only while no page has been read since: here twenty other pages are read
+// between the decoding and the -d column, more than the page cache holds, so the node
+// that held the code holds another page (all 0xaa), and the bytes must come from the
+// code all the same.
+TEST(InstructionListing, HexColumnAfterOtherPagesAreRead)
+{
+    StoryBuilder story = code_story(5, 0x4000);
+    for (uint32_t page = 3; page < 0x20; ++page) {
+        story.set_bytes(page * 0x200, std::vector<uint8_t>(0x200, 0xAA));
+    }
+    // CALL_VS R0002 (#0001,#05) -> -(SP): eight bytes in page 2.
+    story.set_bytes(code, {0xE0, 0x07, 0x01, 0x40, 0x00, 0x01, 0x05, 0x00});
+    ScanSession session(story, false);
+    DecodedInstruction instruction;
+    ASSERT_EQ(decode_instruction(instruction), StepResult::next_instruction);
+    ASSERT_TRUE(span_holds(instruction.span, code));
+    for (uint32_t page = 0x0C; page < 0x20; ++page) {
+        uint32_t address = page * 0x200;
+        fetch_byte(address);
+    }
+    EXPECT_FALSE(span_holds(instruction.span, code));
+    // The node is still the span's memory, and holds a page of 0xaa now.
+    EXPECT_EQ(instruction.span.bytes[code - instruction.span.first], 0xAA);
+    EXPECT_EQ(capture_output([&] {
+                  print_instruction_hex(instruction);
+                  flush_output();
+              }),
+              "e0 07 01 40 00 01 05 00 ");
 }
 
 TEST(InstructionListing, HexDumpRange)
