@@ -470,32 +470,25 @@ void hex_dump_range(uint32_t first, uint32_t last)
         return;
     }
     for (uint32_t line = first & ~uint32_t{15}; line <= last; line += 16) {
+        // Places from to to - 1 of the line are in the range; those before and after it
+        // are blank in both columns.
+        const uint32_t from = std::max(line, first) - line;
+        const uint32_t to = std::min(last - line, uint32_t{15}) + 1;
         uint8_t bytes[16];
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint32_t address = line + i;
-            if (address >= first && address <= last) {
-                uint32_t at = address;
-                bytes[i] = fetch_byte(at);
-            }
+        char shown[16];
+        std::memset(shown, ' ', sizeof shown);
+        uint32_t address = line + from;
+        for (uint32_t i = from; i < to; ++i) {
+            const uint8_t c = fetch_byte(address);
+            bytes[i] = c;
+            shown[i] = (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '.';
         }
+        static constexpr char blanks[] = "                                                ";
         emit<"%5lx: ">(static_cast<unsigned long>(line));
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint32_t address = line + i;
-            if (address >= first && address <= last) {
-                emit<"%02x ">(bytes[i]);
-            } else {
-                emit<"   ">();
-            }
-        }
-        for (uint32_t i = 0; i < 16; ++i) {
-            const uint32_t address = line + i;
-            if (address >= first && address <= last) {
-                const int c = bytes[i];
-                emit<"%c">((c >= 0x20 && c <= 0x7E) ? c : '.');
-            } else {
-                emit<" ">();
-            }
-        }
+        emit_text(blanks, 3 * from);
+        emit_each<"%02x ">(bytes + from, to - from);
+        emit_text(blanks, 3 * (16 - to));
+        emit_text(shown, sizeof shown);
         emit<"\n">();
         if (line > 0xFFFFFFFFu - 16) {
             break;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,70 @@ TEST(InstructionListing, HexDumpRange)
               }),
               "   20: " + repeat(blank, 14) + "20 7f " + std::string(14, ' ') + " ." + "\n" + "   30: 41 " +
                   repeat(blank, 15) + "A" + std::string(15, ' ') + "\n");
+}
+
+// A line of the hex dump as the format has it: the address in five places, then for each
+// of its sixteen bytes "%02x " where it is in the range and three spaces where not, then
+// each byte as itself when printable (0x20 to 0x7e), "." when not, " " outside the range.
+std::string dump_line(uint32_t line, uint32_t first, uint32_t last, const std::vector<uint8_t>& story_bytes)
+{
+    char address[16];
+    std::snprintf(address, sizeof address, "%5x: ", static_cast<unsigned>(line));
+    std::string hex;
+    std::string shown;
+    for (uint32_t at = line; at < line + 16; ++at) {
+        if (at < first || at > last) {
+            hex += "   ";
+            shown += ' ';
+            continue;
+        }
+        const uint8_t c = story_bytes[at];
+        char spelt[4];
+        std::snprintf(spelt, sizeof spelt, "%02x ", c);
+        hex += spelt;
+        shown += (c >= 0x20 && c <= 0x7E) ? static_cast<char>(c) : '.';
+    }
+    return address + hex + shown + "\n";
+}
+
+// Ranges within a line, across lines, of whole lines, and across a page end above the
+// resident part (0x400), over bytes of every kind, the edges of the printable ones too.
+TEST(InstructionListing, HexDumpRanges)
+{
+    std::vector<uint8_t> bytes(0x620);
+    for (uint32_t at = 0; at < bytes.size(); ++at) {
+        bytes[at] = static_cast<uint8_t>(at * 7 + (at >> 8));
+    }
+    const std::vector<uint8_t> edges = {0x1F, 0x20, 0x7E, 0x7F, 0x00, 0xFF};
+    std::copy(edges.begin(), edges.end(), bytes.begin() + 0x304);
+    StoryBuilder story = code_story(3);
+    story.set_bytes(0x300, std::vector<uint8_t>(bytes.begin() + 0x300, bytes.begin() + 0x340));
+    story.set_bytes(0x5E0, std::vector<uint8_t>(bytes.begin() + 0x5E0, bytes.begin() + 0x620));
+    ScanSession session(story, false);
+    const struct {
+        uint32_t first;
+        uint32_t last;
+    } ranges[] = {
+        {0x303, 0x303}, {0x301, 0x30E}, {0x300, 0x30F}, {0x300, 0x31F}, {0x30F, 0x310},
+        {0x302, 0x32D}, {0x5E3, 0x61C}, {0x5F9, 0x606}, {0x600, 0x60F},
+    };
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.first);
+        std::string expected;
+        for (uint32_t line = range.first & ~0xFu; line <= range.last; line += 16) {
+            expected += dump_line(line, range.first, range.last, bytes);
+        }
+        EXPECT_EQ(capture_output([&] {
+                      hex_dump_range(range.first, range.last);
+                      flush_output();
+                  }),
+                  expected);
+    }
+    EXPECT_EQ(capture_output([] {
+                  hex_dump_range(0x311, 0x310);
+                  flush_output();
+              }),
+              "");
 }
 
 // The code is read through a span of the story's bytes, and the listing of a line reads
