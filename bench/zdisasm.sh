@@ -11,9 +11,10 @@
 # listing grows with the story, no faster); peak resident memory at most 4 MiB (4096 KiB).
 # The time per byte is taken after the start-up: the median time of the same mode on a
 # 2.5 KB crafted story (the build's make_fixture; without it, of `zdisasm --version`) is
-# taken off first. Starting a process costs about a millisecond whatever the story, which
-# alone puts the raw time per byte of a 87 KB story 1.3 times above a 295 KB one's, for
-# xxd as for zdisasm: the raw figures are printed too, with xxd's for comparison.
+# taken off first. Starting a process costs half a millisecond to a millisecond whatever the
+# story, which alone puts the raw time per byte of a 87 KB story 1.3 to 1.5 times above a
+# 295 KB one's, for xxd as for zdisasm: the raw figures are printed too, with xxd's for
+# comparison.
 #
 # Without a corpus folder the stories are the sample and two crafted stories, and the
 # per-byte target is not checked (stories that small are mostly start-up).
