@@ -62,9 +62,11 @@ export async function waitShown(page, view, timeout = 30000) {
         { timeout, polling: 20 }, view);
 }
 
-// Gives the page a file as if picked; the view shown before no longer counts as shown.
-export async function openFile(page, file) {
+// Gives the page a file as if picked (in the story's input, or another such as the second
+// file's); the view shown before no longer counts as shown, so that waitShown waits for
+// the view the file makes.
+export async function openFile(page, file, selector = '#file') {
     await page.evaluate(() => { document.body.dataset.shown = ''; });
-    const input = await page.$('#file');
+    const input = await page.$(selector);
     await input.uploadFile(file);
 }

@@ -351,7 +351,7 @@ try {
     // A symbol file as the second file reaches both programs as -u.
     const symbols = path.join(work, 'lantern.sym');
     fs.writeFileSync(symbols, 'a 1 glowing\ng 0 location\n');
-    await (await page.$('#names-file')).uploadFile(symbols);
+    await openFile(page, symbols, '#names-file');
     await waitShown(page, 'disassembly');
     const named = native('zdisasm', ['-u', 'lantern.sym', 'lantern.z5'], work);
     check((await viewLines(page)).join('\n') === linesOf(named.stdout).join('\n'), 'a symbol file gives zdisasm -u');
@@ -452,7 +452,7 @@ try {
         // The compiler's debug file as the second file: taken for one (-k) and given to both
         // programs; the page shows what they make of it (or their message, where they lack -k).
         await showTab(page, 'disassembly');
-        await (await page.$('#names-file')).uploadFile(path.join(work, 'gameinfo.dbg'));
+        await openFile(page, path.join(work, 'gameinfo.dbg'), '#names-file');
         await waitShown(page, 'disassembly');
         check(await page.$eval('#names-kind', (k) => k.value) === '-k', 'gameinfo.dbg is taken for a debug file');
         for (const [view, program, args] of [['disassembly', 'zdisasm', []], ['objects', 'zreport', ['-o']]]) {
