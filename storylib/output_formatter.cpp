@@ -334,13 +334,6 @@ void keep_in_message(const char* text, size_t length)
 
 }  // namespace
 
-void drain_long_line()
-{
-    // Without wrapping no line is too long.
-    if (formatter.display_width != 0)
-        drain_whole_sink();
-}
-
 void sink_long_text(const char* text, size_t length)
 {
     if (line_sink.message) {

@@ -104,16 +104,16 @@ template <std::size_t n>
     __builtin_memcpy(sink.text + sink.length, text, n);
     sink.length += length;
 }
-// Hands what waits to the formatter when wrapping (for a line longer than the display).
-void drain_long_line();
 // Counts the line feed `back` characters before the end of what the sink holds, just
 // appended in a piece that fitted the sink.
 [[gnu::always_inline]] inline void sink_counted_feed(std::size_t back)
 {
     LineSink& sink = line_sink;
     const std::size_t feed = sink.length - back;
-    if (feed - sink.feeds_end > static_cast<std::size_t>(formatter.display_width)) [[unlikely]] {
-        drain_long_line();
+    // A line longer than the display, when wrapping: it goes now, with what waits before it.
+    const std::size_t width = static_cast<std::size_t>(formatter.display_width);
+    if (feed - sink.feeds_end > width && width != 0) [[unlikely]] {
+        drain_whole_sink();
         return;
     }
     sink.first_feed = std::min(sink.first_feed, feed);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -301,7 +302,7 @@ inline void append_padded_text(const char* text, std::size_t length)
         pad(padding);
 }
 
-inline bool all_plain(const char* text, std::size_t length)
+constexpr bool all_plain(const char* text, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -386,14 +387,7 @@ inline void append_from(char* p, Arguments... arguments)
 {
     constexpr PieceConversion conversion = next_conversion(format, from);
     constexpr std::size_t length = conversion.literal_end - from;
-    constexpr bool plain = [] {
-        for (std::size_t i = from; i < conversion.literal_end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(format.text[i]);
-            if ((c < 0x20 || c > 0x7E) && c != '\n')
-                return false;
-        }
-        return true;
-    }();
+    constexpr bool plain = all_plain(format.text + from, length);
     // Where the literal's last line feed goes, counted back from the literal's end, for
     // the formatter; 0 for none.
     constexpr std::size_t back = [] {
@@ -472,18 +466,12 @@ inline void emit_each(const Value* values, std::size_t count)
     static_assert(conversion.type == 'd' || conversion.type == 'i' || conversion.type == 'u' || conversion.type == 'x',
                   "emit_each takes one conversion of a number");
     static_assert(end.type == '\0', "emit_each takes one conversion");
-    constexpr auto plain = [](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            const unsigned char c = static_cast<unsigned char>(format.text[i]);
-            if (c < 0x20 || c > 0x7E)
-                return false;
-        }
-        return true;
-    };
-    static_assert(plain(0, conversion.literal_end) && plain(conversion.next, end.literal_end),
-                  "emit_each takes plain literals without line feeds");
     constexpr std::size_t before = conversion.literal_end;
     constexpr std::size_t after = end.literal_end - conversion.next;
+    constexpr std::string_view literals[] = {{format.text, before}, {format.text + conversion.next, after}};
+    static_assert(all_plain(literals[0].data(), before) && all_plain(literals[1].data(), after) &&
+                      literals[0].find('\n') == std::string_view::npos && literals[1].find('\n') == std::string_view::npos,
+                  "emit_each takes plain literals without line feeds");
     constexpr std::size_t piece = before + piece_bound<conversion, Value>() + after;
     constexpr std::size_t per_run = run_capacity / piece;
     static_assert(per_run >= 1, "a piece of emit_each fits a run");
