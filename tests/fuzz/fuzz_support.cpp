@@ -89,9 +89,9 @@ FuzzRun run_with_options(const FuzzProgram& program, const char* options, const 
     return run_silenced(program.entry, program.name, words);
 }
 
-void require_bounded_output(const FuzzRun& run, std::size_t input_size)
+void require_bounded_output(const FuzzRun& run, std::size_t input_size, uint64_t allowance)
 {
-    const uint64_t limit = output_bound(input_size);
+    const uint64_t limit = output_bound(input_size) + allowance;
     if (run.output_bytes > limit) {
         std::fprintf(stderr, "output of %llu bytes for an input of %zu bytes (limit %llu)\n",
                      static_cast<unsigned long long>(run.output_bytes), input_size,

@@ -33,8 +33,9 @@ struct FuzzProgram {
 FuzzRun run_with_options(const FuzzProgram& program, const char* options, const std::vector<std::string>& args);
 
 // Every program's output, failures included, stays within output_bound (output_bound.h)
-// of the input's size; more is a finding (output without end). Aborts when exceeded.
-void require_bounded_output(const FuzzRun& run, std::size_t input_size);
+// of the input's size, plus what the target allows beyond it for its report; more is a
+// finding (output without end). Aborts when exceeded.
+void require_bounded_output(const FuzzRun& run, std::size_t input_size, uint64_t allowance = 0);
 
 // The fixed option sets a target was built with, split at blanks (from FUZZ_OPTIONS).
 std::vector<std::string> split_options(const char* options);
