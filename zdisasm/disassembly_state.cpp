@@ -1,6 +1,7 @@
 #include "disassembly_state.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "fatal.h"
@@ -62,17 +63,51 @@ RoutineRecord* find_routine(uint32_t address)
     return found.found ? &routine_list[found.place] : nullptr;
 }
 
-// The labels of the routine at header address routine, in label_list (empty when it
-// has none).
+// Whether the routines and labels are as assign_numbers left them: then each routine
+// record holds the place of its labels, and the numbers of the routines that calls name
+// are remembered. Noting a routine or a label, or dropping them, undoes it.
+bool numbers_settled = false;
+
+// The labels of a routine, in label_list (empty when it has none).
 struct ByRoutine {
     bool operator()(const LabelRecord& label, uint32_t routine) const { return label.routine < routine; }
     bool operator()(uint32_t routine, const LabelRecord& label) const { return routine < label.routine; }
 };
 
-std::span<const LabelRecord> labels_of(uint32_t routine)
+std::span<const LabelRecord> labels_of(const RoutineRecord& routine)
 {
-    const auto [first, last] = std::equal_range(label_list.begin(), label_list.end(), routine, ByRoutine{});
+    if (numbers_settled) {
+        const size_t first = routine.first_label;
+        const size_t last = &routine == &routine_list.back() ? label_list.size() : (&routine + 1)->first_label;
+        return {label_list.data() + first, last - first};
+    }
+    const auto [first, last] = std::equal_range(label_list.begin(), label_list.end(), routine.address, ByRoutine{});
     return {label_list.data() + (first - label_list.begin()), static_cast<size_t>(last - first)};
+}
+
+// The numbers of the routines that calls name, remembered by address in a table of
+// slots, each holding the last routine looked up there: a listing names a few hundred
+// routines in thousands of calls, and a slot costs one comparison where a search over
+// the routines costs a dozen steps, each waiting for the one before. A slot holds
+// {not_a_routine, 0} until it is used (no header lies at the last address there is).
+constexpr uint32_t not_a_routine = UINT32_MAX;
+struct CalledRoutines {
+    static constexpr int slot_bits = 10;
+    std::array<RoutineRecord, size_t{1} << slot_bits> slots;
+};
+
+CalledRoutines called_routines;
+
+void forget_called_routines()
+{
+    called_routines.slots.fill(RoutineRecord{not_a_routine, 0, 0});
+}
+
+RoutineRecord& called_routine_slot(uint32_t address)
+{
+    // Headers lie 2, 4 or 8 bytes apart: Fibonacci hashing spreads them over every slot.
+    const uint32_t slot = (address * 2654435769u) >> (32 - CalledRoutines::slot_bits);
+    return called_routines.slots[slot];
 }
 
 // The current routine's number and labels, looked up once per change of routine: the
@@ -126,7 +161,7 @@ bool find_current()
     current.known = true;
     current.address = address;
     current.number = record->number;
-    current.labels = labels_of(address);
+    current.labels = labels_of(*record);
     return true;
 }
 
@@ -197,7 +232,8 @@ void note_routine(uint32_t address)
     const RecordPlace found = place_of(routine_list, address);
     if (!found.found) {
         routine_list.insert(routine_list.begin() + static_cast<std::ptrdiff_t>(found.place),
-                            RoutineRecord{address, 0});
+                            RoutineRecord{address, 0, 0});
+        numbers_settled = false;
     }
     current = CurrentRoutine{};
     code_scan.has_current_routine = true;
@@ -214,6 +250,7 @@ void note_label(uint32_t address)
     const LabelRecord label{code_scan.current_routine, address};
     if (!label_list.empty() && label_list.back().routine > label.routine) {
         late_labels.push_back(label);
+        numbers_settled = false;
         return;
     }
     // The walk goes up through the code: the current routine's labels are the last of
@@ -226,6 +263,7 @@ void note_label(uint32_t address)
     }
     if (place == 0 || label_list[place - 1] != label) {
         label_list.insert(label_list.begin() + static_cast<std::ptrdiff_t>(place), label);
+        numbers_settled = false;
     }
 }
 
@@ -297,6 +335,14 @@ int32_t label_number_at(uint32_t address, bool insist)
 
 int32_t routine_number_at(uint32_t address, bool insist)
 {
+    if (!insist && numbers_settled) {
+        RoutineRecord& slot = called_routine_slot(address);
+        if (slot.address != address) {
+            const RoutineRecord* found = find_routine(address);
+            slot = RoutineRecord{address, found != nullptr ? found->number : 0, 0};
+        }
+        return slot.number;
+    }
     const RoutineRecord* found = find_routine(address);
     if (found != nullptr) {
         if (insist) {
@@ -322,17 +368,25 @@ void assign_numbers()
     }
     current = CurrentRoutine{};
     int32_t next_routine = 1;
+    size_t label = 0;
     for (RoutineRecord& routine : routine_list) {
+        while (label < label_list.size() && label_list[label].routine < routine.address) {
+            ++label;
+        }
+        routine.first_label = static_cast<uint32_t>(label);
         if (in_data_stretch(routine.address)) {
             routine.number = 0;
             continue;
         }
         routine.number = next_routine++;
     }
+    forget_called_routines();
+    numbers_settled = true;
 }
 
 void discard_routines()
 {
+    numbers_settled = false;
     current = CurrentRoutine{};
     routine_list.clear();
     label_list.clear();

@@ -52,6 +52,7 @@ struct DictionaryBounds {
 struct RoutineRecord {
     uint32_t address;
     int32_t number;
+    uint32_t first_label;  // the place in label_list of its first label, given with the numbers
 };
 
 // A jump target found in the walk of a routine, which lists it as a label. The labels of

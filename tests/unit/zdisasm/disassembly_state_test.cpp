@@ -197,6 +197,33 @@ TEST(DisassemblyState, RoutineLookUpsAmongNeighboursGapsAndAFarOne)
     EXPECT_EQ(routine_number_at(0x8000, false), 7);
 }
 
+TEST(DisassemblyState, CallsToMoreRoutinesThanAreRememberedAtOnce)
+{
+    // Thousands of routines four bytes apart, more than the numbers remembered for calls:
+    // looked up upwards, downwards and in a stride, with the addresses between them, each
+    // answers with its own number however many others were looked up in between.
+    StoryBuilder story = code_story(3);
+    zdisasm_test::ScanSession session(story, true);
+    constexpr uint32_t count = 3000;
+    const auto routine_at = [](uint32_t i) { return 0x1000 + 4 * i; };
+    for (uint32_t i = 0; i < count; ++i) {
+        note_routine(routine_at(i));
+    }
+    assign_numbers();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t step = 0; step < count; ++step) {
+            const uint32_t i = pass == 0 ? step : pass == 1 ? count - 1 - step : step * 7 % count;
+            ASSERT_EQ(routine_number_at(routine_at(i), false), static_cast<int32_t>(i + 1)) << pass << " " << i;
+            ASSERT_EQ(routine_number_at(routine_at(i) + 2, false), 0) << pass << " " << i;
+        }
+    }
+    // Numbers given afresh are not answered from before.
+    note_routine(0x0800);
+    assign_numbers();
+    EXPECT_EQ(routine_number_at(routine_at(0), false), 2);
+    EXPECT_EQ(routine_number_at(routine_at(count - 1), false), static_cast<int32_t>(count + 1));
+}
+
 TEST(DisassemblyState, LookUpsFindEveryRecordOfListsOfEveryLength)
 {
     // Lists of every length from one to a few dozen, and a long one, noted out of order:
