@@ -395,6 +395,22 @@ void discard_routines()
     code_scan.current_routine = 0;
 }
 
+// Grown by doubling, a list would be made afresh a dozen times on the way and copied, each
+// block new memory that costs a page fault a page as it is first written: room for the
+// whole of it is made before it is filled, twice what the densest stories measured need
+// (a label every 16 bytes of story, a routine every 86, a string every 89). What is never
+// written takes no memory.
+void make_room_for_routines(uint32_t story_size)
+{
+    routine_list.reserve(story_size / 43);
+    label_list.reserve(story_size / 8);
+}
+
+void make_room_for_strings(uint32_t story_size)
+{
+    string_list.reserve(story_size / 44);
+}
+
 void add_string(uint32_t address, int32_t number)
 {
     if (!string_list.empty() && string_list.back().address >= address) {

@@ -96,5 +96,8 @@ int32_t label_number_at(uint32_t address, bool insist);
 int32_t routine_number_at(uint32_t address, bool insist);
 void assign_numbers();
 void discard_routines();
+// Room for the routines and labels, or the strings, of a story of story_size bytes.
+void make_room_for_routines(uint32_t story_size);
+void make_room_for_strings(uint32_t story_size);
 void add_string(uint32_t address, int32_t number);
 int32_t string_number_at(uint32_t address);

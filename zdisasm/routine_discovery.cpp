@@ -370,6 +370,7 @@ StepResult visit_body()
 
 void run_analysis_pass()
 {
+    make_room_for_routines(story.story_size);
     if (code_scan.pc < code_scan.main_start) {
         search_for_start_of_code();
     }

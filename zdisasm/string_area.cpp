@@ -23,6 +23,7 @@ void index_high_strings(uint32_t start)
     uint32_t address = round_up(start, version_params.length_scale);
     uint32_t area_end = address;
     int32_t number = 1;
+    make_room_for_strings(story.story_size);
     while (address < text_end) {
         add_string(address, number);
         area_end = address;
@@ -53,6 +54,7 @@ void print_text_area(uint32_t start)
     print_area_note("Start of text", address);
     emit<"\n\n">();
     int32_t number = 1;
+    make_room_for_strings(story.story_size);
     while (address < text_end) {
         if (listing_options.labels) {
             emit<"%c%03d: ">(listing_options.syntax->string_letter, number);
