@@ -33,8 +33,9 @@ template <PieceFormat format, typename... Arguments>
     emit<format>(arguments...);
     end_message();
     char message[LineSink::capacity + 1];
-    std::memcpy(message, line_sink.text, line_sink.length);
-    message[line_sink.length] = '\0';
+    const std::size_t length = line_sink.length();
+    std::memcpy(message, line_sink.text, length);
+    message[length] = '\0';
     clear_line_sink();
     fatal(message);
 }

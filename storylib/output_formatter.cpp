@@ -274,18 +274,20 @@ size_t after_last(char c, const char* text, size_t from, size_t to)
 size_t take_counted_lines(const LineSink& sink)
 {
     OutputFormatter& f = formatter;
-    const size_t length = sink.length;
+    const size_t length = sink.length();
+    const size_t first_feed = static_cast<size_t>(sink.first_feed - sink.text);
+    const size_t feeds_end = static_cast<size_t>(sink.feeds_end - sink.text);
     const size_t width = static_cast<size_t>(f.display_width);
     if (width == 0 || effective_indent() > 1 || f.column > f.display_width + 1 ||
-        std::min(sink.first_feed, length) > width + 1 - static_cast<size_t>(f.column))
+        std::min(first_feed, length) > width + 1 - static_cast<size_t>(f.column))
         return 0;
     size_t taken = length;
     size_t line_begin = length;
-    if (length - sink.feeds_end <= width) {
-        line_begin = after_last('\n', sink.text, sink.feeds_end, length);
+    if (length - feeds_end <= width) {
+        line_begin = after_last('\n', sink.text, feeds_end, length);
     } else {
-        taken = sink.feeds_end;
-        line_begin = sink.feeds_end;
+        taken = feeds_end;
+        line_begin = feeds_end;
     }
     std::memcpy(buffer_room(taken), sink.text, taken);
     const size_t start = f.used;
@@ -310,11 +312,11 @@ void drain_whole_sink()
     if (sink.message) {
         // A message is not the formatter's: the sink keeps what fits in its capacity, and
         // drops what a piece spelt past it.
-        sink.length = std::min(sink.length, LineSink::capacity);
+        sink.end = std::min(sink.end, sink.limit);
         return;
     }
     // Nothing appends to the sink while the formatter prints, so the text stays in place.
-    const size_t length = sink.length;
+    const size_t length = sink.length();
     const size_t taken = take_counted_lines(sink);
     clear_line_sink();
     if (taken < length)
@@ -327,9 +329,10 @@ namespace {
 void keep_in_message(const char* text, size_t length)
 {
     drain_whole_sink();
-    const size_t kept = std::min(LineSink::capacity - line_sink.length, length);
-    std::memcpy(line_sink.text + line_sink.length, text, kept);
-    line_sink.length += kept;
+    LineSink& sink = line_sink;
+    const size_t kept = std::min(static_cast<size_t>(sink.limit - sink.end), length);
+    std::memcpy(sink.end, text, kept);
+    sink.end += kept;
 }
 
 }  // namespace
@@ -346,7 +349,7 @@ void sink_long_text(const char* text, size_t length)
         return;
     }
     std::memcpy(line_sink.text, text, length);
-    line_sink.length = length;
+    line_sink.end = line_sink.text + length;
 }
 
 bool sink_special_char(int c)
@@ -643,7 +646,8 @@ void discard_pending_line()
 void reset_formatter()
 {
     formatter = OutputFormatter{};
-    line_sink = LineSink{};
+    clear_line_sink();
+    line_sink.message = false;
     inform_syntax = false;
     unicode_table = UnicodeTable{};
 }

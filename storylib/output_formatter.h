@@ -31,26 +31,36 @@ extern bool inform_syntax;
 // It holds characters 0x20 to 0x7E and line feeds only: a character the formatter treats
 // specially goes to it directly, after what waits (sink_special_char).
 struct LineSink {
-    // The sink holds at most capacity characters. The room after it is for the pieces of
-    // a message, which may be spelt past capacity (see message).
+    // The sink holds at most capacity characters, from text to end. The room after them
+    // is for the pieces of a message, which may be spelt past capacity (see message).
     static constexpr std::size_t capacity = 2048;
     char text[capacity + 128];
-    std::size_t length = 0;
+    char* end = text;  // where the next character goes
+    char* const limit = text + capacity;
     // The line feeds of emit's literals, counted as they come (sink_counted_feed), so
     // that the formatter can take the lines whole without looking for them: where the
-    // first went (capacity for none) and just past the last (0 for none). When the
+    // first went (limit for none) and just past the last (text for none). When the
     // formatter wraps, every stretch up to one from the one before fits the display: a
     // longer one goes to the formatter as it is counted, with all that waits before it.
     // Line feeds from elsewhere (decoded text, a %s or %c) are not counted: they only
     // make the lines shorter.
-    std::size_t first_feed = capacity;
-    std::size_t feeds_end = 0;
+    char* first_feed = limit;
+    char* feeds_end = text;
     // While a fatal message is made (fatal_format) every character goes into the sink as
     // it is, for standard error, and nothing goes to the formatter: where the sink would
     // be handed over (drain_whole_sink, sink_long_text, sink_special_char, print_text) it
     // keeps what fits in its capacity instead and drops the rest, so that only those
-    // functions look at this.
+    // functions look at this. Only then can end lie past limit.
     bool message = false;
+
+    LineSink() = default;
+    // The pointers point into the sink's own text.
+    LineSink(const LineSink&) = delete;
+    LineSink& operator=(const LineSink&) = delete;
+
+    std::size_t length() const { return static_cast<std::size_t>(end - text); }
+    // Whether count more characters fit in the capacity: none do in a message spelt past it.
+    bool fits(std::size_t count) const { return static_cast<std::ptrdiff_t>(count) <= limit - end; }
 };
 
 extern LineSink line_sink;
@@ -58,16 +68,16 @@ extern LineSink line_sink;
 // Empties the sink without handing anything over.
 inline void clear_line_sink()
 {
-    line_sink.length = 0;
-    line_sink.first_feed = LineSink::capacity;
-    line_sink.feeds_end = 0;
+    line_sink.end = line_sink.text;
+    line_sink.first_feed = line_sink.limit;
+    line_sink.feeds_end = line_sink.text;
 }
 
 // The end of a message (fatal_format): the sink holds what fitted in its capacity, and
 // is the formatter's again.
 inline void end_message()
 {
-    line_sink.length = std::min(line_sink.length, LineSink::capacity);
+    line_sink.end = std::min(line_sink.end, line_sink.limit);
     line_sink.message = false;
 }
 
@@ -75,7 +85,7 @@ inline void end_message()
 void drain_whole_sink();
 inline void drain_line_sink()
 {
-    if (line_sink.length != 0)
+    if (line_sink.length() != 0)
         drain_whole_sink();
 }
 // Appends length plain characters; what does not fit goes out first, and a piece longer
@@ -84,35 +94,35 @@ void sink_long_text(const char* text, size_t length);
 [[gnu::always_inline]] inline void sink_text(const char* text, size_t length)
 {
     LineSink& sink = line_sink;
-    if (sink.length + length > LineSink::capacity) [[unlikely]] {
+    if (!sink.fits(length)) [[unlikely]] {
         sink_long_text(text, length);
         return;
     }
-    __builtin_memcpy(sink.text + sink.length, text, length);
-    sink.length += length;
+    __builtin_memcpy(sink.end, text, length);
+    sink.end += length;
 }
 // Appends the first length (at most n) of the n characters at text, copying all n: what
-// lies past the sink's length is never read.
+// lies past the sink's end is never read.
 template <std::size_t n>
 [[gnu::always_inline]] inline void sink_sized_text(const char* text, size_t length)
 {
     LineSink& sink = line_sink;
-    if (sink.length + n > LineSink::capacity) [[unlikely]] {
+    if (!sink.fits(n)) [[unlikely]] {
         sink_long_text(text, length);
         return;
     }
-    __builtin_memcpy(sink.text + sink.length, text, n);
-    sink.length += length;
+    __builtin_memcpy(sink.end, text, n);
+    sink.end += length;
 }
 // Counts the line feed `back` characters before the end of what the sink holds, just
 // appended in a piece that fitted the sink.
 [[gnu::always_inline]] inline void sink_counted_feed(std::size_t back)
 {
     LineSink& sink = line_sink;
-    const std::size_t feed = sink.length - back;
+    char* const feed = sink.end - back;
     // A line longer than the display, when wrapping: it goes now, with what waits before it.
     const std::size_t width = static_cast<std::size_t>(formatter.display_width);
-    if (feed - sink.feeds_end > width && width != 0) [[unlikely]] {
+    if (static_cast<std::size_t>(feed - sink.feeds_end) > width && width != 0) [[unlikely]] {
         drain_whole_sink();
         return;
     }

@@ -114,7 +114,7 @@ namespace piece_format_detail {
 
 // The pieces of a format whose length has a bound known here (plain literals, numbers,
 // %c, sized texts) are spelt together, as a run, straight into the sink after one room
-// check, and the sink's length is stored once at the end: "%02x " or "%c%04d: " cost one
+// check, and the sink's end is stored once at the end: "%02x " or "%c%04d: " cost one
 // check rather than one a piece, and nothing is copied twice. A run holds at most
 // run_capacity characters; spelling may write up to run_slack characters past a piece's
 // end (fixed-size copies of digits, fixed-size padding), which the next piece overwrites
@@ -122,7 +122,7 @@ namespace piece_format_detail {
 constexpr std::size_t run_capacity = 64;
 constexpr std::size_t run_slack = 48;
 
-// What a run may write past the sink's length: the sink has this much room after its
+// What a run may write past the sink's end: the sink has this much room after its
 // capacity, for the runs spelt while a message is made (see drain_whole_sink).
 constexpr std::size_t run_room = run_capacity + run_slack;
 static_assert(sizeof line_sink.text - LineSink::capacity >= run_room, "room past the sink's capacity for a run");
@@ -132,9 +132,9 @@ static_assert(sizeof line_sink.text - LineSink::capacity >= run_room, "room past
 [[gnu::always_inline]] inline char* open_run()
 {
     LineSink& sink = line_sink;
-    if (sink.length + run_room > LineSink::capacity) [[unlikely]]
+    if (!sink.fits(run_room)) [[unlikely]]
         drain_line_sink();
-    return sink.text + sink.length;
+    return sink.end;
 }
 
 // Ends a run of at most held characters (none open for 0) at p.
@@ -142,7 +142,7 @@ template <std::size_t held>
 [[gnu::always_inline]] inline void close_run(char* p)
 {
     if constexpr (held > 0)
-        line_sink.length = static_cast<std::size_t>(p - line_sink.text);
+        line_sink.end = p;
 }
 
 // The digits of magnitude in the given base, ending 24 characters into the buffer, so

@@ -171,7 +171,7 @@ constexpr size_t word_room = 3 * step_text;
 
 void keep_room(size_t count = word_room)
 {
-    if (line_sink.length + count > LineSink::capacity)
+    if (!line_sink.fits(count))
         flush_run();
 }
 
@@ -189,7 +189,7 @@ void put_decoded(int c)
         put_special(byte);
         return;
     }
-    line_sink.text[line_sink.length++] = static_cast<char>(byte);
+    *line_sink.end++ = static_cast<char>(byte);
 }
 
 template <bool limited>
@@ -208,16 +208,16 @@ int expand_abbreviation(unsigned entry, uint32_t string)
     LineSink& sink = line_sink;
     // Anything that reached the formatter other than through the sink flushed it.
     const unsigned flushes = sink_flushes;
-    const size_t start = sink.length;
+    const char* const start = sink.end;
     int own_budget = max_abbreviation_characters;
     const int count = decode_at_depth<true>(string, 1, &own_budget);
-    const size_t length = sink.length - start;
+    const size_t length = static_cast<size_t>(sink.end - start);
     if (sink_flushes == flushes && length <= step_text) {
         for (unsigned locked = 0; locked < 3; ++locked) {
             ZCode& memo = code_table.codes[32 * state_of(locked, abbreviation_entry_1) + entry];
             memo = step_to(state_of(locked, locked), 0, static_cast<uint8_t>(length), static_cast<uint8_t>(count));
             memo.action = ZAction::known_abbreviation;
-            std::memcpy(memo.text, sink.text + start, length);
+            std::memcpy(memo.text, start, length);
         }
     }
     return count;
@@ -300,17 +300,17 @@ __attribute__((noinline)) Decoding take_other_code(Decoding d, const ZCode& code
 // The three Z-characters of a word, by the rules of the story's version; false once the
 // budget is spent. Steps are written at p, the sink's end, which is stored only around
 // the codes that are not steps and at the end of the word: a step's characters could
-// otherwise be taken to change the sink's length, to be read again for the next.
+// otherwise be taken to change the sink's end, to be read again for the next.
 template <bool limited>
 [[gnu::always_inline]] inline bool take_word(Decoding& d, uint16_t word, const Limits& limits)
 {
     LineSink& sink = line_sink;
-    char* p = sink.text + sink.length;
+    char* p = sink.end;
     for (int shift = 10; shift >= 0; shift -= 5) {
         const size_t z = word >> shift & 0x1Fu;
         if constexpr (limited) {
             if (*limits.budget <= 0) {
-                sink.length = static_cast<size_t>(p - sink.text);
+                sink.end = p;
                 return false;
             }
         }
@@ -324,12 +324,12 @@ template <bool limited>
                 *limits.budget -= code.prints;
             d.state = code.next;
         } else {
-            sink.length = static_cast<size_t>(p - sink.text);
+            sink.end = p;
             d = take_other_code<limited>(d, code, z, limits);
-            p = sink.text + sink.length;
+            p = sink.end;
         }
     }
-    sink.length = static_cast<size_t>(p - sink.text);
+    sink.end = p;
     return true;
 }
 

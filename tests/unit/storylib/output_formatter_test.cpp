@@ -664,4 +664,37 @@ TEST(OutputFormatter, LinesAcrossTheSinksEdge)
     }
 }
 
+// A reset (between the programs that tests and fuzz targets run in one process) drops
+// all that the line sink holds for the next program: text waiting, the line feeds
+// counted in it, a message spelt past its capacity. The next program's lines come out
+// alone, broken where they would be from a fresh start.
+TEST(OutputFormatter, AResetEmptiesTheLineSink)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> left;
+    };
+    const std::string filler(LineSink::capacity - 4, 'm');
+    const std::vector<Case> cases = {
+        {"a counted line and an unfinished one", [] { emit<"old\nx">(); }},
+        {"a message past the capacity",
+         [&] {
+             line_sink.message = true;
+             emit<"%s%d|%d">(filler.c_str(), -12345, 678);
+         }},
+    };
+    for (const Case& c : cases) {
+        Fresh f(10);
+        c.left();
+        reset_formatter();
+        set_width(10);
+        EXPECT_EQ(capture_output([] {
+                      emit<"01234 6789x\n">();
+                      emit<"ab\n">();
+                  }),
+                  "01234\n6789x\nab\n")
+            << c.name;
+    }
+}
+
 } // namespace

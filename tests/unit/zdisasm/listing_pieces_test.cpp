@@ -13,7 +13,7 @@ namespace {
 
 std::string pending()
 {
-    return std::string(line_sink.text, line_sink.length);
+    return std::string(line_sink.text, line_sink.length());
 }
 
 struct PieceCase {
@@ -154,7 +154,7 @@ TEST(ListingPieces, TextBeyondThePendingLineGoesOutInOrder)
     }
     expected += long_piece + "\n";
     EXPECT_EQ(out, expected);
-    EXPECT_EQ(line_sink.length, 0u);
+    EXPECT_EQ(line_sink.length(), 0u);
     reset_formatter();
 }
 
@@ -267,7 +267,7 @@ TEST(ListingPieces, SizedTextsOfEveryLengthGoOutWhole)
             const SizedText& text = texts[i % std::size(texts)];
             emit<"%s|">(text);
             expected.append(text.text, text.length).push_back('|');
-            ASSERT_LE(line_sink.length, LineSink::capacity);
+            ASSERT_LE(line_sink.length(), LineSink::capacity);
         }
         emit<"\n">();
         drain_line_sink();
