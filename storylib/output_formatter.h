@@ -59,8 +59,12 @@ struct LineSink {
     LineSink& operator=(const LineSink&) = delete;
 
     std::size_t length() const { return static_cast<std::size_t>(end - text); }
-    // Whether count more characters fit in the capacity: none do in a message spelt past it.
-    bool fits(std::size_t count) const { return static_cast<std::ptrdiff_t>(count) <= limit - end; }
+    // Whether count more characters fit in the capacity: none do in a message spelt past
+    // it. Compared as addresses, since end + count may lie past the array.
+    bool fits(std::size_t count) const
+    {
+        return reinterpret_cast<std::uintptr_t>(end) + count <= reinterpret_cast<std::uintptr_t>(limit);
+    }
 };
 
 extern LineSink line_sink;
