@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fatal.h"
@@ -198,10 +199,19 @@ void measure_v6_layout(GrammarLayout& layout)
 }
 
 // While a DictionarySearchMemo lives: for each mask and parser type asked for, the
-// matching entries of every grammar value, in dictionary order, found in one pass.
+// matching entries as (grammar value, entry) pairs, found in one pass and sorted, so that
+// the entries of one value lie together in dictionary order.
 struct SearchMemo {
+    struct Matches {
+        uint64_t key;
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        // The first entry of each value below 256, 0 for none: the values of every layout
+        // but Infocom's version 6 are bytes, and every grammar line asks for the first word
+        // of its verb.
+        std::array<uint32_t, 256> first{};
+    };
     int users = 0;
-    std::unordered_map<uint64_t, std::unordered_map<uint32_t, std::vector<uint32_t>>> entries;
+    std::vector<Matches> matches;
     // For dictionaries too large for the lists: the first match of each value asked for.
     std::unordered_map<uint64_t, uint32_t> first_matches;
     // The preposition table, read as far as the look-ups so far needed: every grammar
@@ -225,14 +235,13 @@ constexpr uint32_t largest_remembered_dictionary = 4096;
 uint32_t search_dictionary(uint32_t start, uint32_t value, uint32_t mask, ParserType type);
 
 // Does the entry's flag byte share a bit with the mask? Its grammar value goes to value.
-bool entry_matches(uint32_t entry, uint32_t mask, ParserType type, uint32_t& value)
+bool entry_matches(uint32_t entry, uint32_t entry_length, uint32_t mask, ParserType type, uint32_t& value)
 {
     if (type > ParserType::infocom_v6 && mask == 0x40)
         mask = 1;
-    DictionaryGeometry dictionary = dictionary_geometry();
     uint32_t flags = 0;
     if (type == ParserType::infocom_v6) {
-        flags = byte_at(entry + dictionary.entry_length - 1);
+        flags = byte_at(entry + entry_length - 1);
         value = word_at(entry + 6);
     } else {
         uint32_t data_offset = text_bytes();
@@ -338,7 +347,7 @@ GrammarLayout measure_grammar()
 DictionarySearchMemo::DictionarySearchMemo()
 {
     if (search_memo.users++ == 0) {
-        search_memo.entries.clear();
+        search_memo.matches.clear();
         search_memo.first_matches.clear();
         search_memo.prepositions.started = false;
     }
@@ -347,7 +356,7 @@ DictionarySearchMemo::DictionarySearchMemo()
 DictionarySearchMemo::~DictionarySearchMemo()
 {
     if (--search_memo.users == 0) {
-        search_memo.entries.clear();
+        search_memo.matches.clear();
         search_memo.first_matches.clear();
         search_memo.prepositions.started = false;
     }
@@ -370,24 +379,32 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
     }
 
     uint64_t key = (uint64_t(mask) << 8) | static_cast<uint32_t>(type);
-    auto known = search_memo.entries.find(key);
-    if (known == search_memo.entries.end()) {
+    auto known = std::find_if(search_memo.matches.begin(), search_memo.matches.end(),
+                              [&](const SearchMemo::Matches& m) { return m.key == key; });
+    if (known == search_memo.matches.end()) {
         // One pass over the dictionary gives every value's entries: each search from an
         // entry finds the next match, so the pass visits every matching entry in turn.
-        std::unordered_map<uint32_t, std::vector<uint32_t>> by_value;
+        SearchMemo::Matches found{key, {}};
         for (uint32_t i = 0; i < dictionary.entry_count; ++i) {
             uint32_t entry = dictionary.first_entry + i * dictionary.entry_length;
             uint32_t entry_value = 0;
-            if (entry_matches(entry, mask, type, entry_value))
-                by_value[entry_value].push_back(entry);
+            if (entry_matches(entry, dictionary.entry_length, mask, type, entry_value))
+                found.entries.emplace_back(entry_value, entry);
         }
-        known = search_memo.entries.emplace(key, std::move(by_value)).first;
+        std::sort(found.entries.begin(), found.entries.end());
+        for (const auto& [entry_value, entry] : found.entries) {
+            if (entry_value < found.first.size() && found.first[entry_value] == 0)
+                found.first[entry_value] = entry;
+        }
+        search_memo.matches.push_back(std::move(found));
+        known = search_memo.matches.end() - 1;
     }
-    auto list = known->second.find(value);
-    if (list == known->second.end())
-        return 0;
-    auto next = std::upper_bound(list->second.begin(), list->second.end(), start);
-    return next == list->second.end() ? 0 : *next;
+    if (start == 0 && value < known->first.size())
+        return known->first[value];
+    // The first entry of the value after start (from the first entry for start 0: no
+    // entry lies at address 0).
+    auto next = std::upper_bound(known->entries.begin(), known->entries.end(), std::make_pair(value, start));
+    return next == known->entries.end() || next->first != value ? 0 : next->second;
 }
 
 namespace {

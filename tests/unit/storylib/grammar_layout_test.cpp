@@ -401,29 +401,60 @@ TEST(GrammarLayout, PrepositionNames)
     EXPECT_EQ(capture_output([] { print_preposition(0xf7, true, InfocomFixed::preposition_table); }), "");
 }
 
+// A version 5 dictionary of 9-byte entries whose three data bytes give every layout's
+// flags and values, with the entries of one value apart from each other: the Inform
+// layouts read flags 1 and value 0x10 or 0x20 in turn; Infocom's fixed layout the verbs
+// a, b, c, e; the version 6 layout flags in the last byte (a, b, c, d, f) and the word
+// after the text as the value (0x4110 twice).
+StoryBuilder interleaved_values()
+{
+    StoryBuilder story(5, 0x800);
+    story.place_dictionary(dictionary, ".,", 9,
+                           {{"a", {0x41, 0x10, 0x41}},
+                            {"b", {0x41, 0x20, 0x01}},
+                            {"c", {0x41, 0x10, 0x41}},
+                            {"d", {0x09, 0x20, 0x09}},
+                            {"e", {0x41, 0x10, 0x08}},
+                            {"f", {0x01, 0x20, 0x41}}});
+    story.finish();
+    return story;
+}
+
 TEST(GrammarLayout, RememberedSearchesFindWhatPlainSearchesFind)
 {
-    OpenStory open(InfocomFixed::build(), 0);
-    struct Query {
-        uint32_t start, value, mask;
-        ParserType type;
+    struct Dictionary {
+        StoryBuilder story;
+        uint32_t entry_length;
+        std::vector<uint32_t> values;
     };
-    std::vector<Query> queries;
-    std::vector<uint32_t> starts = {0, InfocomFixed::on - 1};
-    for (uint32_t i = 0; i < 6; ++i)
-        starts.push_back(entry(2, 7, i));
-    for (uint32_t start : starts)
-        for (uint32_t value : {0xf0u, 0xf1u, 0xfeu, 0xffu, 0x00u})
-            for (uint32_t mask : {0x40u, 8u})
-                for (ParserType type : {ParserType::infocom_fixed, ParserType::inform_gv1})
-                    queries.push_back({start, value, mask, type});
-    std::vector<uint32_t> plain;
-    for (const Query& q : queries)
-        plain.push_back(find_dictionary_word(q.start, q.value, q.mask, q.type));
-    DictionarySearchMemo memo;
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < queries.size(); ++i)
-            EXPECT_EQ(find_dictionary_word(queries[i].start, queries[i].value, queries[i].mask, queries[i].type),
-                      plain[i])
-                << i;
+    const Dictionary dictionaries[] = {
+        {InfocomFixed::build(), 7, {0xf0, 0xf1, 0xfe, 0xff, 0x00}},
+        {interleaved_values(), 9, {0x10, 0x20, 0x30, 0x4110, 0x4120, 0x0920, 0x0120}},
+    };
+    for (const Dictionary& d : dictionaries) {
+        SCOPED_TRACE(d.entry_length);
+        OpenStory open(d.story, 0);
+        struct Query {
+            uint32_t start, value, mask;
+            ParserType type;
+        };
+        std::vector<Query> queries;
+        std::vector<uint32_t> starts = {0, entry(2, d.entry_length, 0) - 1};
+        for (uint32_t i = 0; i < 6; ++i)
+            starts.push_back(entry(2, d.entry_length, i));
+        for (uint32_t start : starts)
+            for (uint32_t value : d.values)
+                for (uint32_t mask : {0x40u, 8u, 1u})
+                    for (ParserType type : {ParserType::infocom_fixed, ParserType::infocom_v6, ParserType::inform_gv1})
+                        queries.push_back({start, value, mask, type});
+        std::vector<uint32_t> plain;
+        for (const Query& q : queries)
+            plain.push_back(find_dictionary_word(q.start, q.value, q.mask, q.type));
+        DictionarySearchMemo memo;
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < queries.size(); ++i)
+                EXPECT_EQ(find_dictionary_word(queries[i].start, queries[i].value, queries[i].mask, queries[i].type),
+                          plain[i])
+                    << i;
+    }
 }
