@@ -1,6 +1,7 @@
 #include "action_notes.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct GrammarIndex {
     bool built = false;
     bool usable = false;
     std::vector<ActionLine> action_lines;    // by action, table order within an action
+    // The lines of action a are action_lines[line_starts[a]] up to line_starts[a + 1].
+    std::vector<uint32_t> line_starts;
     std::vector<RoutineLine> routine_lines;  // by routine, table order within a routine
 };
 
@@ -188,17 +191,39 @@ bool gather_verb_table_lines()
     return true;
 }
 
+// The lines in table order, placed by action: each action's lines start after the lines
+// of every lower action, and keep their table order.
+void place_lines_by_action()
+{
+    std::vector<ActionLine>& lines = grammar_index.action_lines;
+    uint32_t highest = 0;
+    for (const ActionLine& line : lines) {
+        highest = std::max(highest, line.action);
+    }
+    std::vector<uint32_t>& starts = grammar_index.line_starts;
+    starts.assign(highest + 2, 0);
+    for (const ActionLine& line : lines) {
+        ++starts[line.action + 1];
+    }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    std::vector<ActionLine> placed(lines.size());
+    for (const ActionLine& line : lines) {
+        placed[next[line.action]++] = line;
+    }
+    lines = std::move(placed);
+}
+
 void build_grammar_index()
 {
     grammar_index.built = true;
     grammar_index.usable =
         grammar.parser_type == ParserType::infocom_v6 ? gather_v6_lines() : gather_verb_table_lines();
     if (!grammar_index.usable) {
-        grammar_index = GrammarIndex{true, false, {}, {}};
+        grammar_index = GrammarIndex{true, false, {}, {}, {}};
         return;
     }
-    std::stable_sort(grammar_index.action_lines.begin(), grammar_index.action_lines.end(),
-                     [](const ActionLine& a, const ActionLine& b) { return a.action < b.action; });
+    place_lines_by_action();
     std::stable_sort(grammar_index.routine_lines.begin(), grammar_index.routine_lines.end(),
                      [](const RoutineLine& a, const RoutineLine& b) { return a.packed < b.packed; });
 }
@@ -218,15 +243,14 @@ void list_action_lines(uint32_t action)
         list_lines_for_action(g, action, inform_tables.attribute_names_start);
         return;
     }
-    const auto& lines = grammar_index.action_lines;
-    auto entry = std::lower_bound(lines.begin(), lines.end(), action,
-                                  [](const ActionLine& line, uint32_t wanted) { return line.action < wanted; });
-    if (entry == lines.end() || entry->action != action) {
+    const std::vector<uint32_t>& starts = grammar_index.line_starts;
+    if (action + 1 >= starts.size() || starts[action] == starts[action + 1]) {
         emit<"\n">();
         return;
     }
-    for (; entry != lines.end() && entry->action == action; ++entry) {
-        print_indexed_line(entry->line, entry->verb, entry->objects);
+    for (uint32_t i = starts[action]; i < starts[action + 1]; ++i) {
+        const ActionLine& entry = grammar_index.action_lines[i];
+        print_indexed_line(entry.line, entry.verb, entry.objects);
     }
 }
 
