@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,14 +17,22 @@ namespace {
 
 GrammarLayout grammar{};
 
-// (routine header, table index) pairs in ascending order, read from the routine tables
-// the first time a routine is listed, so that each header is found by binary search
-// instead of a scan of every table for every routine.
+// The routine tables: the actions', Infocom's pre-actions' and the parsing routines of
+// Inform 5 and grammar version 1.
+enum class RoutineTable : uint32_t { action, preaction, parsing_routine };
+
+struct RoutineEntry {
+    uint32_t header;
+    RoutineTable table;
+    uint32_t index;
+};
+
+// The entries of every routine table, by routine header, then table and index, read the
+// first time a routine is listed, so that each routine's notes are found by one binary
+// search instead of a scan of every table for every routine.
 struct RoutineIndex {
     bool built = false;
-    std::vector<std::pair<uint32_t, uint32_t>> actions;
-    std::vector<std::pair<uint32_t, uint32_t>> preactions;
-    std::vector<std::pair<uint32_t, uint32_t>> parsing_routines;
+    std::vector<RoutineEntry> entries;
 };
 
 RoutineIndex routine_index;
@@ -63,11 +72,16 @@ GrammarIndex grammar_index;
 constexpr size_t most_indexed_lines = 16384;
 constexpr uint32_t most_line_tokens = 64;
 
-void open_note(const char* heading)
+// A note's heading, and its lines indented under it; the note before it ends first.
+void open_note(const char* heading, bool& opened)
 {
+    if (opened) {
+        set_indent(false);
+    }
     emit<"%s">(heading);
     emit<"        ">();
     set_indent(true);
+    opened = true;
 }
 
 bool readable(uint32_t address, uint32_t bytes)
@@ -256,12 +270,12 @@ void list_action_lines(uint32_t action)
 
 // Grammar version 2: the note of the lines whose routine tokens name the routine, as
 // uses_parsing_routine and list_lines_for_parsing_routine make it.
-void note_gv2_parsing_routine(uint32_t header)
+void note_gv2_parsing_routine(uint32_t header, bool& opened)
 {
     const GrammarLayout& g = grammar;
     if (!grammar_index.usable) {
         if (uses_parsing_routine(g, header)) {
-            open_note("    Parsing routine for:\n");
+            open_note("    Parsing routine for:\n", opened);
             list_lines_for_parsing_routine(g, header, inform_tables.attribute_names_start);
         }
         return;
@@ -273,61 +287,42 @@ void note_gv2_parsing_routine(uint32_t header)
     if (entry == lines.end() || entry->packed != packed) {
         return;
     }
-    open_note("    Parsing routine for:\n");
+    open_note("    Parsing routine for:\n", opened);
     for (; entry != lines.end() && entry->packed == packed; ++entry) {
         print_indexed_line(entry->line, entry->verb, 0);
     }
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> read_routine_table(uint32_t table, uint32_t count)
+void read_routine_table(uint32_t table, uint32_t count, RoutineTable kind)
 {
-    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    std::vector<RoutineEntry>& entries = routine_index.entries;
     // A damaged grammar can claim billions of entries; the table holds no more words than
     // the story has, and reading on past its end fails.
-    entries.reserve(std::min<uint32_t>(count, story.story_size / 2));
+    entries.reserve(entries.size() + std::min<uint32_t>(count, story.story_size / 2));
     uint32_t address = table;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t word = fetch_word(address);
-        entries.emplace_back(word * version_params.packed_scale +
-                                 story_header.routines_offset * version_params.length_scale,
-                             i);
+        entries.push_back({word * version_params.packed_scale + story_header.routines_offset * version_params.length_scale,
+                           kind, i});
     }
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 void build_routine_index()
 {
     routine_index.built = true;
     const auto type = grammar.parser_type;
-    routine_index.actions = read_routine_table(grammar.action_table_start, grammar.action_count);
+    read_routine_table(grammar.action_table_start, grammar.action_count, RoutineTable::action);
     if (type == ParserType::infocom_fixed || type == ParserType::infocom_variable ||
         type == ParserType::infocom_v6) {
-        routine_index.preactions = read_routine_table(grammar.preaction_table_start, grammar.action_count);
+        read_routine_table(grammar.preaction_table_start, grammar.action_count, RoutineTable::preaction);
     } else if (type == ParserType::inform5 || type == ParserType::inform_gv1) {
-        routine_index.parsing_routines =
-            read_routine_table(grammar.preaction_table_start, grammar.parsing_routine_count);
+        read_routine_table(grammar.preaction_table_start, grammar.parsing_routine_count,
+                           RoutineTable::parsing_routine);
     }
-}
-
-
-uint32_t attribute_names()
-{
-    return inform_tables.attribute_names_start;
-}
-
-using IndexRange = std::pair<std::vector<std::pair<uint32_t, uint32_t>>::const_iterator,
-                             std::vector<std::pair<uint32_t, uint32_t>>::const_iterator>;
-
-// The table indices that name the routine, in ascending order.
-IndexRange entries_for(const std::vector<std::pair<uint32_t, uint32_t>>& entries, uint32_t header)
-{
-    auto first = std::lower_bound(entries.begin(), entries.end(), std::make_pair(header, uint32_t{0}));
-    auto last = first;
-    while (last != entries.end() && last->first == header) {
-        ++last;
-    }
-    return {first, last};
+    std::sort(routine_index.entries.begin(), routine_index.entries.end(),
+              [](const RoutineEntry& a, const RoutineEntry& b) {
+                  return std::tie(a.header, a.table, a.index) < std::tie(b.header, b.table, b.index);
+              });
 }
 
 }  // namespace
@@ -356,31 +351,30 @@ void print_action_notes(uint32_t header)
     if (!grammar_index.built) {
         build_grammar_index();
     }
+    static constexpr const char* headings[] = {
+        "    Action routine for:\n",
+        "    Pre-action routine for:\n",
+        "    Parsing routine for:\n",
+    };
     const GrammarLayout& g = grammar;
-    IndexRange range = entries_for(routine_index.actions, header);
-    if (range.first != range.second) {
-        open_note("    Action routine for:\n");
-        for (auto entry = range.first; entry != range.second; ++entry) {
-            list_action_lines(entry->second);
+    const std::vector<RoutineEntry>& entries = routine_index.entries;
+    const auto first = std::lower_bound(entries.begin(), entries.end(), header,
+                                        [](const RoutineEntry& entry, uint32_t wanted) { return entry.header < wanted; });
+    bool opened = false;
+    for (auto entry = first; entry != entries.end() && entry->header == header; ++entry) {
+        if (entry == first || entry[-1].table != entry->table) {
+            open_note(headings[static_cast<uint32_t>(entry->table)], opened);
         }
-    }
-    set_indent(false);
-    range = entries_for(routine_index.preactions, header);
-    if (range.first != range.second) {
-        open_note("    Pre-action routine for:\n");
-        for (auto entry = range.first; entry != range.second; ++entry) {
-            list_action_lines(entry->second);
-        }
-    }
-    range = entries_for(routine_index.parsing_routines, header);
-    if (range.first != range.second) {
-        open_note("    Parsing routine for:\n");
-        for (auto entry = range.first; entry != range.second; ++entry) {
-            list_lines_for_parsing_routine(g, entry->second, attribute_names());
+        if (entry->table == RoutineTable::parsing_routine) {
+            list_lines_for_parsing_routine(g, entry->index, inform_tables.attribute_names_start);
+        } else {
+            list_action_lines(entry->index);
         }
     }
     if (g.parser_type == ParserType::inform_gv2) {
-        note_gv2_parsing_routine(header);
+        note_gv2_parsing_routine(header, opened);
     }
-    set_indent(false);
+    if (opened) {
+        set_indent(false);
+    }
 }
