@@ -199,16 +199,18 @@ void measure_v6_layout(GrammarLayout& layout)
 }
 
 // While a DictionarySearchMemo lives: for each mask and parser type asked for, the
-// matching entries as (grammar value, entry) pairs, found in one pass and sorted, so that
-// the entries of one value lie together in dictionary order.
+// matching entries as (grammar value, entry) pairs, found in one pass.
 struct SearchMemo {
     struct Matches {
         uint64_t key;
-        std::vector<std::pair<uint32_t, uint32_t>> entries;
         // The first entry of each value below 256, 0 for none: the values of every layout
         // but Infocom's version 6 are bytes, and every grammar line asks for the first word
         // of its verb.
         std::array<uint32_t, 256> first{};
+        // In dictionary order, and sorted (so that the entries of one value lie together,
+        // in dictionary order) the first time a search needs more than the first entries.
+        std::vector<std::pair<uint32_t, uint32_t>> entries;
+        bool sorted = false;
     };
     int users = 0;
     std::vector<Matches> matches;
@@ -384,15 +386,13 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
     if (known == search_memo.matches.end()) {
         // One pass over the dictionary gives every value's entries: each search from an
         // entry finds the next match, so the pass visits every matching entry in turn.
-        SearchMemo::Matches found{key, {}};
+        SearchMemo::Matches found{key, {}, {}, false};
         for (uint32_t i = 0; i < dictionary.entry_count; ++i) {
             uint32_t entry = dictionary.first_entry + i * dictionary.entry_length;
             uint32_t entry_value = 0;
-            if (entry_matches(entry, dictionary.entry_length, mask, type, entry_value))
-                found.entries.emplace_back(entry_value, entry);
-        }
-        std::sort(found.entries.begin(), found.entries.end());
-        for (const auto& [entry_value, entry] : found.entries) {
+            if (!entry_matches(entry, dictionary.entry_length, mask, type, entry_value))
+                continue;
+            found.entries.emplace_back(entry_value, entry);
             if (entry_value < found.first.size() && found.first[entry_value] == 0)
                 found.first[entry_value] = entry;
         }
@@ -401,6 +401,10 @@ uint32_t find_dictionary_word(uint32_t start, uint32_t value, uint32_t mask, Par
     }
     if (start == 0 && value < known->first.size())
         return known->first[value];
+    if (!known->sorted) {
+        std::sort(known->entries.begin(), known->entries.end());
+        known->sorted = true;
+    }
     // The first entry of the value after start (from the first entry for start 0: no
     // entry lies at address 0).
     auto next = std::upper_bound(known->entries.begin(), known->entries.end(), std::make_pair(value, start));
