@@ -206,24 +206,32 @@ bool gather_verb_table_lines()
 }
 
 // The lines in table order, placed by action: each action's lines start after the lines
-// of every lower action, and keep their table order.
+// of every lower action, and keep their table order. Only the actions of the action table
+// are listed, so a line of any other is left out (Infocom's version 6 grammar gives the
+// action 65535 to a verb that does nothing alone).
 void place_lines_by_action()
 {
     std::vector<ActionLine>& lines = grammar_index.action_lines;
-    uint32_t highest = 0;
+    uint32_t actions = 0;
     for (const ActionLine& line : lines) {
-        highest = std::max(highest, line.action);
+        if (line.action < grammar.action_count) {
+            actions = std::max(actions, line.action + 1);
+        }
     }
     std::vector<uint32_t>& starts = grammar_index.line_starts;
-    starts.assign(highest + 2, 0);
+    starts.assign(actions + 1, 0);
     for (const ActionLine& line : lines) {
-        ++starts[line.action + 1];
+        if (line.action < actions) {
+            ++starts[line.action + 1];
+        }
     }
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    std::vector<ActionLine> placed(lines.size());
+    std::vector<ActionLine> placed(starts.back());
     for (const ActionLine& line : lines) {
-        placed[next[line.action]++] = line;
+        if (line.action < actions) {
+            placed[next[line.action]++] = line;
+        }
     }
     lines = std::move(placed);
 }
