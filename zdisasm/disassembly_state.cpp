@@ -142,6 +142,17 @@ bool is_current()
     return current.known && code_scan.has_current_routine && current.address == code_scan.current_routine;
 }
 
+// The routine of the record becomes the current one, with the cursor before its first
+// label.
+void make_current(const RoutineRecord& record)
+{
+    current = CurrentRoutine{};
+    current.known = true;
+    current.address = record.address;
+    current.number = record.number;
+    current.labels = labels_of(record);
+}
+
 // Whether there is a current routine with a record; looks it up when it has changed,
 // with the cursor before its first label.
 bool find_current()
@@ -153,15 +164,11 @@ bool find_current()
     if (!code_scan.has_current_routine) {
         return false;
     }
-    const uint32_t address = code_scan.current_routine;
-    const RoutineRecord* record = find_routine(address);
+    const RoutineRecord* record = find_routine(code_scan.current_routine);
     if (record == nullptr) {
         return false;
     }
-    current.known = true;
-    current.address = address;
-    current.number = record->number;
-    current.labels = labels_of(*record);
+    make_current(*record);
     return true;
 }
 
@@ -346,8 +353,10 @@ int32_t routine_number_at(uint32_t address, bool insist)
     const RoutineRecord* found = find_routine(address);
     if (found != nullptr) {
         if (insist) {
+            // The routine whose header is listed: its labels are asked for next.
             code_scan.has_current_routine = true;
             code_scan.current_routine = address;
+            make_current(*found);
         }
         return found->number;
     }
