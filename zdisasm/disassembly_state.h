@@ -81,7 +81,8 @@ extern uint32_t text_end;
 // The story's own name tables in symbolic mode; all 0 otherwise.
 extern InformNameTables inform_tables;
 
-// Empties everything that belongs to one story; text_end becomes story_size.
+// Empties everything that belongs to one story; text_end becomes story_size, and the
+// opcode map is made for the story's version.
 void clear_story_state();
 // Back to the state at program start, options included.
 void reset_disassembly_state();

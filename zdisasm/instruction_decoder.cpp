@@ -306,18 +306,10 @@ template <bool analysis, bool recorded>
     return take_trailer<analysis, recorded>(instruction, *entry, pc, span);
 }
 
-void prepare_decoding()
-{
-    if (opcode_map.version != story_header.version) {
-        prepare_opcode_map(story_header.version);
-    }
-}
-
 }  // namespace
 
 StepResult decode_instruction(DecodedInstruction& instruction, StorySpan& span)
 {
-    prepare_decoding();
     uint32_t pc = code_scan.pc;
     const StepResult result = code_scan.in_analysis ? decode_at<true, true>(instruction, pc, span)
                                                     : decode_at<false, true>(instruction, pc, span);
@@ -338,7 +330,6 @@ void raise_high_water(uint32_t address)
 
 StepResult walk_instructions()
 {
-    prepare_decoding();
     code_scan.high_water = code_scan.pc;
     DecodedInstruction unused;
     uint32_t pc = code_scan.pc;

@@ -287,7 +287,6 @@ void fill_from_info(OpcodeEntry& entry)
 
 void prepare_opcode_map(int version)
 {
-    opcode_map.version = version;
     constexpr uint8_t small_constant = 1;
     constexpr uint8_t variable = 2;
     for (int byte = 0; byte <= 0xFF; ++byte) {

@@ -91,12 +91,12 @@ struct OpcodeEntry {
 };
 
 struct OpcodeMap {
-    int version = -1;  // -1: not yet filled
     OpcodeEntry by_byte[256]{};
     OpcodeEntry by_extended_number[64]{};
 };
 
-// The map for the open story's version.
+// The map for the open story's version, made when the story's state is cleared
+// (clear_story_state), so that the decoder never checks it.
 extern OpcodeMap opcode_map;
 void prepare_opcode_map(int version);
 
