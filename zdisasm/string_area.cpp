@@ -54,7 +54,6 @@ void print_text_area(uint32_t start)
     print_area_note("Start of text", address);
     emit<"\n\n">();
     int32_t number = 1;
-    make_room_for_strings(story.story_size);
     while (address < text_end) {
         if (listing_options.labels) {
             emit<"%c%03d: ">(listing_options.syntax->string_letter, number);
